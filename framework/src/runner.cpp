@@ -1,0 +1,346 @@
+#include "runner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace adm {
+
+namespace {
+
+bool is_dir(const std::string &p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_file(const std::string &p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string self_dir() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    std::string exe(buf, static_cast<size_t>(n));
+    return exe.substr(0, exe.rfind('/'));
+}
+
+std::vector<std::string> split(const std::string &s, char sep, bool skip_empty) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        size_t end = s.find(sep, start);
+        std::string part = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!part.empty() || !skip_empty) out.push_back(part);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string join_dirs(const std::vector<std::string> &dirs) {
+    std::string s;
+    for (const auto &d : dirs) s += (s.empty() ? "" : ":") + d;
+    return s;
+}
+
+// Finds the executable of CLS/METHOD. Class "system" extends "base_system".
+// Without a class, the method must be in exactly one class.
+std::string find_method(const std::string &cls, const std::string &method, std::string &found_cls,
+                        std::string &path) {
+    if (!cls.empty() && !valid_word(cls)) return "invalid class name \"" + cls + "\"";
+    if (!valid_word(method)) return "invalid method name \"" + method + "\"";
+    std::vector<std::string> dirs = class_dirs();
+    if (dirs.empty()) return "no class directory found (set ADM_CLASSPATH)";
+    auto lookup = [&](const std::string &c) {
+        for (const auto &d : dirs)
+            if (is_file(d + "/" + c + "/" + method)) {
+                found_cls = c;
+                path = d + "/" + c + "/" + method;
+                return true;
+            }
+        return false;
+    };
+    if (!cls.empty()) {
+        if (lookup(cls) || (cls == "system" && lookup("base_system"))) return "";
+        return "no method " + method + " in class " + cls;
+    }
+    std::vector<std::string> classes;
+    for (const auto &[c, m] : installed_methods(""))
+        if (m == method && std::find(classes.begin(), classes.end(), c) == classes.end()) classes.push_back(c);
+    if (classes.empty()) return "no such method: " + method;
+    if (classes.size() > 1) {
+        std::string list;
+        for (const auto &c : classes) list += (list.empty() ? "" : ", ") + c;
+        return "method " + method + " is in several classes (" + list + "); name one with --class";
+    }
+    lookup(classes[0]);
+    return "";
+}
+
+std::string signal_text(int sig) {
+    const char *d = ::strsignal(sig);
+    return "killed by signal " + std::to_string(sig) + (d ? std::string(" (") + d + ")" : "");
+}
+
+// Starts the executable at PATH as method METHOD with ARGS and collects what
+// it reports on its result channel.
+void spawn_method(const std::string &path, const std::string &method, const std::vector<Arg> &args,
+                  Result &res) {
+    Writer w;
+    w.magic(ARGS_MAGIC);
+    put_args(w, args);
+
+    // The arguments go in a memory file so that a method which never reads
+    // them cannot block the caller; results come back over a pipe.
+    int argfd = ::memfd_create("adm-args", MFD_CLOEXEC);
+    int resp[2], errp[2];
+    if (argfd < 0 || !write_all(argfd, w.data()) || ::lseek(argfd, 0, SEEK_SET) != 0 ||
+        ::pipe2(resp, O_CLOEXEC) != 0) {
+        res.failure = std::string("cannot pass arguments: ") + std::strerror(errno);
+        if (argfd >= 0) ::close(argfd);
+        return;
+    }
+    if (::pipe2(errp, O_CLOEXEC) != 0) {
+        res.failure = std::string("cannot start method: ") + std::strerror(errno);
+        ::close(argfd), ::close(resp[0]), ::close(resp[1]);
+        return;
+    }
+    std::string classpath = join_dirs(class_dirs());
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // The child keeps only the two channel descriptors; its standard
+        // output goes to standard error so that nothing a method or its
+        // commands print can mix with the caller's own output.
+        int a = ::fcntl(argfd, F_DUPFD, 10), r = ::fcntl(resp[1], F_DUPFD, 10);
+        int devnull = ::open("/dev/null", O_RDONLY);
+        if (a < 0 || r < 0 || devnull < 0 || ::dup2(devnull, 0) < 0 || ::dup2(2, 1) < 0) {
+            int e = errno;
+            write_all(errp[1], reinterpret_cast<const char *>(&e), sizeof e);
+            ::_exit(127);
+        }
+        ::setenv("ADM_ARGS_FD", std::to_string(a).c_str(), 1);
+        ::setenv("ADM_RESULT_FD", std::to_string(r).c_str(), 1);
+        ::setenv("ADM_CLASSPATH", classpath.c_str(), 1);
+        ::signal(SIGPIPE, SIG_DFL);
+        char *argv[] = {const_cast<char *>(method.c_str()), nullptr};
+        ::execv(path.c_str(), argv);
+        int e = errno;
+        write_all(errp[1], reinterpret_cast<const char *>(&e), sizeof e);
+        ::_exit(127);
+    }
+    ::close(argfd);
+    ::close(resp[1]);
+    ::close(errp[1]);
+    if (pid < 0) {
+        res.failure = std::string("cannot start method: ") + std::strerror(errno);
+        ::close(resp[0]), ::close(errp[0]);
+        return;
+    }
+    std::string records, execerr;
+    read_all(errp[0], execerr);
+    read_all(resp[0], records);
+    ::close(errp[0]);
+    ::close(resp[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    if (execerr.size() == sizeof(int)) {
+        int e;
+        std::memcpy(&e, execerr.data(), sizeof e);
+        res.failure = "cannot run " + path + ": " + std::strerror(e);
+        return;
+    }
+    bool hello = false, ended = false;
+    bool wellformed = fold_results(records, res, hello, ended);
+    if (WIFSIGNALED(status)) {
+        res.failure = "method " + method + " " + signal_text(WTERMSIG(status));
+    } else if (!wellformed) {
+        res.failure = "method " + method + " sent malformed results";
+    } else if (!hello || !ended) {
+        res.failure = "method " + method + " ended without the framework (status " +
+                      std::to_string(WEXITSTATUS(status)) + ")";
+    } else if (WEXITSTATUS(status) > 1) {
+        res.failure = "method " + method + " ended with status " + std::to_string(WEXITSTATUS(status));
+    } else {
+        res.exit = WEXITSTATUS(status);
+        return;
+    }
+    res.exit = 2;
+}
+
+Result run_local(const std::string &cls, const std::string &method, const std::vector<Arg> &args) {
+    Result res;
+    res.host = own_host();
+    res.cls = cls;
+    res.method = method;
+    std::string path;
+    res.failure = find_method(cls, method, res.cls, path);
+    if (res.failure.empty()) spawn_method(path, method, args, res);
+    if (!res.failure.empty()) res.exit = 2;
+    return res;
+}
+
+// Sends the request over a socket (so that a peer that goes away gives an
+// error, not a signal) and reads the reply until the transport closes.
+Result run_remote(const std::string &host, const std::string &cls, const std::string &method,
+                  const std::vector<Arg> &args) {
+    Result res;
+    res.host = host;
+    res.cls = cls;
+    res.method = method;
+    const char *rsh = std::getenv("ADM_RSH");
+    std::vector<std::string> argv = split(rsh && *rsh ? rsh : "ssh -o BatchMode=yes", ' ', true);
+    argv.insert(argv.end(), {host, "adm", "agent"});
+
+    Writer w;
+    w.magic(REQUEST_MAGIC);
+    w.tag(TAG_REQUEST);
+    w.str(cls);
+    w.str(method);
+    put_args(w, args);
+
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        res.failure = std::string("cannot reach host ") + host + ": " + std::strerror(errno);
+        return res;
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::dup2(sv[1], 0) < 0 || ::dup2(sv[1], 1) < 0) ::_exit(127);
+        std::vector<char *> cargv;
+        for (auto &a : argv) cargv.push_back(const_cast<char *>(a.c_str()));
+        cargv.push_back(nullptr);
+        ::execvp(cargv[0], cargv.data());
+        ::_exit(127);
+    }
+    ::close(sv[1]);
+    if (pid < 0) {
+        res.failure = std::string("cannot reach host ") + host + ": " + std::strerror(errno);
+        ::close(sv[0]);
+        return res;
+    }
+    const std::string &req = w.data();
+    for (size_t off = 0; off < req.size();) {
+        ssize_t n = ::send(sv[0], req.data() + off, req.size() - off, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        off += static_cast<size_t>(n);
+    }
+    ::shutdown(sv[0], SHUT_WR);
+    std::string reply;
+    read_all(sv[0], reply);
+    ::close(sv[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    Reader r(reply);
+    if (!get_result(r, res)) {
+        res = Result();
+        res.host = host, res.cls = cls;
+        res.failure = "cannot reach host " + host + ": " + argv[0] +
+                      (WIFEXITED(status) ? " ended with status " + std::to_string(WEXITSTATUS(status))
+                                         : " " + signal_text(WTERMSIG(status)));
+    }
+    res.host = host;
+    res.method = method;
+    if (!res.failure.empty()) res.exit = 2;
+    return res;
+}
+
+}  // namespace
+
+bool valid_word(const std::string &word) {
+    if (word.empty() || word.size() > 255) return false;
+    return std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+std::vector<std::string> class_dirs() {
+    std::vector<std::string> dirs;
+    if (const char *cp = std::getenv("ADM_CLASSPATH"); cp && *cp) {
+        for (auto &d : split(cp, ':', true)) dirs.push_back(d);
+        return dirs;
+    }
+    std::string here = self_dir();
+    for (const char *rel : {"/../classes", "/../libexec/adm/classes"}) {
+        char buf[PATH_MAX];
+        if (::realpath((here + rel).c_str(), buf) && is_dir(buf)) dirs.push_back(buf);
+    }
+    return dirs;
+}
+
+std::vector<std::pair<std::string, std::string>> installed_methods(const std::string &only_class) {
+    std::vector<std::pair<std::string, std::string>> found;
+    auto entries = [](const std::string &dir) {
+        std::vector<std::string> names;
+        if (DIR *d = ::opendir(dir.c_str())) {
+            while (struct dirent *e = ::readdir(d))
+                if (valid_word(e->d_name)) names.push_back(e->d_name);
+            ::closedir(d);
+        }
+        return names;
+    };
+    for (const auto &dir : class_dirs())
+        for (const auto &cls : entries(dir)) {
+            if ((!only_class.empty() && cls != only_class) || !is_dir(dir + "/" + cls)) continue;
+            for (const auto &m : entries(dir + "/" + cls))
+                if (is_file(dir + "/" + cls + "/" + m) && ::access((dir + "/" + cls + "/" + m).c_str(), X_OK) == 0)
+                    found.emplace_back(cls, m);
+        }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+std::string own_host() {
+    char buf[257] = {0};
+    if (::gethostname(buf, sizeof buf - 1) != 0) return "";
+    return buf;
+}
+
+Result run_method(const std::string &host, const std::string &cls, const std::string &method,
+                  const std::vector<Arg> &args) {
+    for (const Arg &a : args)
+        if (a.name.empty() || a.name.size() > 255 || a.name.find('\0') != std::string::npos) {
+            Result res;
+            res.host = host.empty() ? own_host() : host, res.cls = cls, res.method = method;
+            res.failure = "invalid argument name \"" + a.name.substr(0, 64) + "\"";
+            return res;
+        }
+    if (host.empty() || host == own_host()) return run_local(cls, method, args);
+    return run_remote(host, cls, method, args);
+}
+
+int serve_agent(int in, int out) {
+    std::string req;
+    Result res;
+    res.host = own_host();
+    Reader r(req);
+    char t;
+    std::vector<Arg> args;
+    if (!read_all(in, req) || !r.magic(REQUEST_MAGIC) || !r.tag(t) || t != TAG_REQUEST || !r.str(res.cls) ||
+        !r.str(res.method) || !get_args(r, args)) {
+        res.failure = "malformed request";
+    } else {
+        res = run_local(res.cls, res.method, args);
+    }
+    Writer w;
+    put_result(w, res);
+    return write_all(out, w.data()) ? 0 : 2;
+}
+
+}  // namespace adm
