@@ -30,6 +30,7 @@ int read_db(const char *path, char *buf, size_t size) {
     std::string entry;
     char *line = nullptr;
     size_t cap = 0;
+    errno = 0;
     for (ssize_t n; (n = ::getline(&line, &cap, f)) >= 0;) {
         size_t b = 0, e = static_cast<size_t>(n);
         while (b < e && blank(line[b])) ++b;
@@ -39,7 +40,7 @@ int read_db(const char *path, char *buf, size_t size) {
             break;
         }
     }
-    int err = std::ferror(f) ? EIO : 0;
+    int err = std::ferror(f) ? (errno ? errno : EIO) : 0;
     std::free(line);
     std::fclose(f);
     if (err) return err;

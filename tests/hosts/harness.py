@@ -1,0 +1,100 @@
+"""Test harness: runs methods through build/bin/adm inside fresh test hosts.
+
+Tests build a request with adm_in_host() and check the result's rows, error
+code and message, cleanliness, exit status and the files left behind.
+Expected message texts are built from the catalogue data files, so a test
+checks which arguments a message received and in which order.
+"""
+import json
+import os
+import re
+import subprocess
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = os.environ.get("ADM_BUILD", os.path.join(TOP, "build"))
+ADM = os.path.join(BUILD, "bin", "adm")
+TESTHOST = os.path.join(TOP, "tests", "hosts", "testhost")
+INHOST = os.path.join(TOP, "tests", "hosts", "inhost.py")
+
+
+class HostRun:
+    """What one adm run inside a test host left behind."""
+
+    def __init__(self, report):
+        self.exit = report["exit"]
+        self.stdout = report["stdout"]
+        self.stderr = report["stderr"]
+        self.hostname = report["hostname"]
+        self.domainname = report["domainname"]
+        self.files = report["files"]
+        self.json = json.loads(self.stdout) if self.stdout.startswith("{") else None
+
+    @property
+    def rows(self):
+        return [[(a["name"], a["value"]) for a in row] for row in self.json["rows"]]
+
+    @property
+    def error(self):
+        e = self.json["error"]
+        return None if e is None else (e["code"], e["message"])
+
+    @property
+    def cleanup(self):
+        return self.json["cleanup"]
+
+    def content(self, path):
+        f = self.files.get(path)
+        return None if f is None else f.get("content")
+
+
+def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testhost", domain=None,
+                drop_caps=(), env=None, json_output=True, adm_class=None):
+    """Runs `adm run [--json] METHOD ARGS...` in a new test host.
+
+    files: {path: {"content": text, "mode": "644"} | {"dir": True} | None}
+    written before the run (None removes the path); readonly: paths made
+    read-only after that; read: files reported afterwards."""
+    argv = [ADM, "run"] + (["--json"] if json_output else []) + (["--class", adm_class] if adm_class else [])
+    argv += [method] + list(args)
+    req = {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": argv,
+           "drop_caps": list(drop_caps), "env": env or {}}
+    host_opts = ["--hostname", hostname] + (["--domain", domain] if domain else [])
+    proc = subprocess.run([TESTHOST] + host_opts + ["--", "python3", INHOST, json.dumps(req)],
+                          capture_output=True, cwd="/")
+    if proc.returncode != 0:
+        raise RuntimeError("test host failed: " + proc.stderr.decode(errors="replace"))
+    return HostRun(json.loads(proc.stdout))
+
+
+def file(content, mode="644"):
+    return {"content": content, "mode": mode}
+
+
+_catalogs = {}
+
+
+def catalog_text(domain, n):
+    """English text of message N of DOMAIN, from its data file."""
+    if domain not in _catalogs:
+        texts, current = {}, None
+        with open(os.path.join(TOP, "catalogs", domain + ".msgs"), encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("@"):
+                    current = int(line[1:])
+                elif line.startswith("text:"):
+                    texts[current] = line[len("text:"):].strip()
+        _catalogs[domain] = texts
+    return _catalogs[domain][n]
+
+
+def format_message(text, *args):
+    """TEXT with its positional conversions replaced by ARGS."""
+    def conv(m):
+        if m.group(0) == "%%":
+            return "%"
+        return str(args[int(m.group(1)) - 1])
+    return re.sub(r"%%|%(\d+)\$[sd]", conv, text)
+
+
+def message(domain, n, *args):
+    return format_message(catalog_text(domain, n), *args)

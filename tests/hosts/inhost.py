@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Runs one adm command inside a test host and reports what happened.
+
+Reads a request (JSON) from its one argument: files to write first, paths
+to make read-only, the adm command line, capabilities to drop from it, its
+environment additions, and the files to read back. Prints one JSON object:
+the command's exit status, standard output and error, the running node and
+domain names, and each file asked for (content, mode and the names of any
+other entries in its directory).
+"""
+import json
+import os
+import subprocess
+import sys
+
+
+def write_files(files):
+    for path, spec in files.items():
+        if spec is None:
+            if os.path.isdir(path) and not os.path.islink(path):
+                os.rmdir(path)
+            elif os.path.lexists(path):
+                os.unlink(path)
+            continue
+        if spec.get("dir"):
+            if os.path.lexists(path):
+                os.unlink(path)
+            os.makedirs(path, exist_ok=True)
+            continue
+        with open(path, "wb") as f:
+            f.write(spec["content"].encode("utf-8", "surrogateescape"))
+        os.chmod(path, int(spec.get("mode", "644"), 8))
+
+
+def read_file(path):
+    if not os.path.lexists(path):
+        return None
+    st = os.lstat(path)
+    entry = {"mode": oct(st.st_mode & 0o7777)[2:], "siblings": sorted(os.listdir(os.path.dirname(path)))}
+    if os.path.isfile(path):
+        with open(path, "rb") as f:
+            entry["content"] = f.read().decode("utf-8", "surrogateescape")
+    return entry
+
+
+def running(name):
+    with open("/proc/sys/kernel/" + name) as f:
+        return f.read().rstrip("\n")
+
+
+def main():
+    req = json.loads(sys.argv[1])
+    write_files(req.get("files", {}))
+    for path in req.get("readonly", []):
+        subprocess.run(["mount", "--bind", path, path], check=True)
+        subprocess.run(["mount", "-o", "remount,bind,ro", path], check=True)
+    argv = [a.encode("utf-8", "surrogateescape") for a in req["argv"]]
+    if req.get("drop_caps"):
+        caps = ",".join("-" + c for c in req["drop_caps"])
+        argv = [b"setpriv", b"--inh-caps=" + caps.encode(), b"--bounding-set=" + caps.encode(), b"--"] + argv
+    env = dict(os.environ)
+    env.update(req.get("env", {}))
+    proc = subprocess.run(argv, capture_output=True, env=env)
+    print(json.dumps({
+        "exit": proc.returncode,
+        "stdout": proc.stdout.decode("utf-8", "surrogateescape"),
+        "stderr": proc.stderr.decode("utf-8", "surrogateescape"),
+        "hostname": running("hostname"),
+        "domainname": running("domainname"),
+        "files": {p: read_file(p) for p in req.get("read", [])},
+    }))
+
+
+if __name__ == "__main__":
+    main()
