@@ -133,6 +133,9 @@ int adm_err_freeh(adm_err *err) {
 }
 
 int adm_perf_method(const char *method, adm_args *in, adm_args **outp, adm_err **errp, ...) {
+    // A method that runs another before any other call must still take up
+    // its channel, so that the method run does not inherit it.
+    adm_init();
     if (outp) *outp = nullptr;
     if (errp) *errp = nullptr;
     std::string cls, host;

@@ -124,7 +124,7 @@ void spawn_method(const std::string &path, const std::string &method, const std:
         // output goes to standard error so that nothing a method or its
         // commands print can mix with the caller's own output.
         int a = ::fcntl(argfd, F_DUPFD, 10), r = ::fcntl(resp[1], F_DUPFD, 10);
-        int devnull = ::open("/dev/null", O_RDONLY);
+        int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (a < 0 || r < 0 || devnull < 0 || ::dup2(devnull, 0) < 0 || ::dup2(2, 1) < 0) {
             int e = errno;
             write_all(errp[1], reinterpret_cast<const char *>(&e), sizeof e);

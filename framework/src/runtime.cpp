@@ -30,7 +30,9 @@ struct Channel {
     size_t next_input = 0;
 };
 
-Channel chan;
+// Never destroyed, so that the argument records handed to the method stay
+// reachable until the process is gone, through its atexit handlers too.
+Channel &chan = *new Channel;
 
 int env_fd(const char *name) {
     const char *v = std::getenv(name);

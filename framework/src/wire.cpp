@@ -173,6 +173,9 @@ void put_result(Writer &w, const Result &res) {
         w.tag(TAG_CLEANUP);
         w.i32(res.cleanup);
     }
+    // The end record tells a whole reply from one cut short at a record
+    // boundary.
+    w.tag(TAG_END);
 }
 
 bool get_result(Reader &r, Result &res) {
@@ -190,7 +193,7 @@ bool get_result(Reader &r, Result &res) {
         rest.push_back(static_cast<char>(b));
     }
     bool hello = false, ended = false;
-    return fold_results(rest, res, hello, ended);
+    return fold_results(rest, res, hello, ended) && ended;
 }
 
 }  // namespace adm

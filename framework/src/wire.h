@@ -40,7 +40,7 @@ enum : char {
     TAG_ROW = 'R',      // end of an output row
     TAG_ERROR = 'E',    // error: code, message
     TAG_CLEANUP = 'C',  // cleanliness: status
-    TAG_END = 'Z',      // the method left through exit()
+    TAG_END = 'Z',      // end of the arguments; the method left through exit(); end of a reply
     TAG_REQUEST = 'Q',  // remote request: class, method
     TAG_REPLY = 'P',    // remote reply: class, exit, failure text
 };

@@ -59,6 +59,8 @@ def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testh
     req = {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": argv,
            "drop_caps": list(drop_caps), "env": env or {}}
     host_opts = ["--hostname", hostname] + (["--domain", domain] if domain else [])
+    if not os.path.realpath(BUILD).startswith(os.path.realpath(TOP) + os.sep):
+        host_opts += ["--bind", BUILD]
     proc = subprocess.run([TESTHOST] + host_opts + ["--", "python3", INHOST, json.dumps(req)],
                           capture_output=True, cwd="/")
     if proc.returncode != 0:
