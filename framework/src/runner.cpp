@@ -8,11 +8,14 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace adm {
 
@@ -89,6 +92,14 @@ std::string find_method(const std::string &cls, const std::string &method, std::
     return "";
 }
 
+// FD moved to a number above the standard descriptors (closing FD).
+int above_std(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    return moved;
+}
+
 std::string signal_text(int sig) {
     const char *d = ::strsignal(sig);
     return "killed by signal " + std::to_string(sig) + (d ? std::string(" (") + d + ")" : "");
@@ -103,66 +114,60 @@ void spawn_method(const std::string &path, const std::string &method, const std:
     put_args(w, args);
 
     // The arguments go in a memory file so that a method which never reads
-    // them cannot block the caller; results come back over a pipe.
-    int argfd = ::memfd_create("adm-args", MFD_CLOEXEC);
-    int resp[2], errp[2];
+    // them cannot block the caller; results come back over a pipe. Both stay
+    // clear of the standard descriptors, which the child gets anew.
+    int argfd = above_std(::memfd_create("adm-args", MFD_CLOEXEC));
+    int resp[2] = {-1, -1};
     if (argfd < 0 || !write_all(argfd, w.data()) || ::lseek(argfd, 0, SEEK_SET) != 0 ||
-        ::pipe2(resp, O_CLOEXEC) != 0) {
+        ::pipe2(resp, O_CLOEXEC) != 0 || (resp[1] = above_std(resp[1])) < 0) {
         res.failure = std::string("cannot pass arguments: ") + std::strerror(errno);
-        if (argfd >= 0) ::close(argfd);
+        for (int fd : {argfd, resp[0], resp[1]})
+            if (fd >= 0) ::close(fd);
         return;
     }
-    if (::pipe2(errp, O_CLOEXEC) != 0) {
-        res.failure = std::string("cannot start method: ") + std::strerror(errno);
-        ::close(argfd), ::close(resp[0]), ::close(resp[1]);
-        return;
-    }
-    std::string classpath = join_dirs(class_dirs());
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        // The child keeps only the two channel descriptors; its standard
-        // output goes to standard error so that nothing a method or its
-        // commands print can mix with the caller's own output.
-        int a = ::fcntl(argfd, F_DUPFD, 10), r = ::fcntl(resp[1], F_DUPFD, 10);
-        int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (a < 0 || r < 0 || devnull < 0 || ::dup2(devnull, 0) < 0 || ::dup2(2, 1) < 0) {
-            int e = errno;
-            write_all(errp[1], reinterpret_cast<const char *>(&e), sizeof e);
-            ::_exit(127);
-        }
-        ::setenv("ADM_ARGS_FD", std::to_string(a).c_str(), 1);
-        ::setenv("ADM_RESULT_FD", std::to_string(r).c_str(), 1);
-        ::setenv("ADM_CLASSPATH", classpath.c_str(), 1);
-        ::signal(SIGPIPE, SIG_DFL);
-        char *argv[] = {const_cast<char *>(method.c_str()), nullptr};
-        ::execv(path.c_str(), argv);
-        int e = errno;
-        write_all(errp[1], reinterpret_cast<const char *>(&e), sizeof e);
-        ::_exit(127);
-    }
+
+    std::vector<std::string> env = {"ADM_ARGS_FD=" + std::to_string(argfd),
+                                    "ADM_RESULT_FD=" + std::to_string(resp[1]),
+                                    "ADM_CLASSPATH=" + join_dirs(class_dirs())};
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, "ADM_ARGS_FD=", 12) && std::strncmp(*e, "ADM_RESULT_FD=", 14) &&
+            std::strncmp(*e, "ADM_CLASSPATH=", 14))
+            env.push_back(*e);
+    std::vector<char *> envp;
+    for (auto &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char *argv[] = {const_cast<char *>(method.c_str()), nullptr};
+
+    // The child keeps only the two channel descriptors (a dup2 onto itself
+    // clears close-on-exec); its standard output goes to standard error so
+    // that nothing a method or its commands print can mix with the caller's
+    // own output.
+    posix_spawn_file_actions_t fa;
+    posix_spawnattr_t attr;
+    ::posix_spawn_file_actions_init(&fa);
+    ::posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&fa, 2, 1);
+    ::posix_spawn_file_actions_adddup2(&fa, argfd, argfd);
+    ::posix_spawn_file_actions_adddup2(&fa, resp[1], resp[1]);
+    ::posix_spawnattr_init(&attr);
+    pid_t pid;
+    int rc = ::posix_spawn(&pid, path.c_str(), &fa, &attr, argv, envp.data());
+    ::posix_spawn_file_actions_destroy(&fa);
+    ::posix_spawnattr_destroy(&attr);
     ::close(argfd);
     ::close(resp[1]);
-    ::close(errp[1]);
-    if (pid < 0) {
-        res.failure = std::string("cannot start method: ") + std::strerror(errno);
-        ::close(resp[0]), ::close(errp[0]);
+    if (rc != 0) {
+        res.failure = "cannot run " + path + ": " + std::strerror(rc);
+        ::close(resp[0]);
         return;
     }
-    std::string records, execerr;
-    read_all(errp[0], execerr);
+    std::string records;
     read_all(resp[0], records);
-    ::close(errp[0]);
     ::close(resp[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
 
-    if (execerr.size() == sizeof(int)) {
-        int e;
-        std::memcpy(&e, execerr.data(), sizeof e);
-        res.failure = "cannot run " + path + ": " + std::strerror(e);
-        return;
-    }
     bool hello = false, ended = false;
     bool wellformed = fold_results(records, res, hello, ended);
     if (WIFSIGNALED(status)) {
