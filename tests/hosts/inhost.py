@@ -15,21 +15,21 @@ import sys
 
 
 def write_files(files):
-    for path, spec in files.items():
-        if spec is None:
+    for path, entry in files.items():
+        if entry is None:
             if os.path.isdir(path) and not os.path.islink(path):
                 os.rmdir(path)
             elif os.path.lexists(path):
                 os.unlink(path)
             continue
-        if spec.get("dir"):
+        if entry.get("dir"):
             if os.path.lexists(path):
                 os.unlink(path)
             os.makedirs(path, exist_ok=True)
             continue
         with open(path, "wb") as f:
-            f.write(spec["content"].encode("utf-8", "surrogateescape"))
-        os.chmod(path, int(spec.get("mode", "644"), 8))
+            f.write(entry["content"].encode("utf-8", "surrogateescape"))
+        os.chmod(path, int(entry.get("mode", "644"), 8))
 
 
 def read_file(path):
