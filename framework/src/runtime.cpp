@@ -28,11 +28,23 @@ struct Channel {
     pid_t owner = 0;
     std::vector<adm_arg *> inputs;
     size_t next_input = 0;
+    std::string pending;  // records not yet written
 };
 
 // Never destroyed, so that the argument records handed to the method stay
 // reachable until the process is gone, through its atexit handlers too.
 Channel &chan = *new Channel;
+
+// The message locale the environment asks for. The name is looked up here
+// rather than with setlocale(LC_MESSAGES, ""), which a statically linked C
+// library does not resolve from the environment.
+void set_message_locale() {
+    for (const char *var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char *name = std::getenv(var); name && *name) {
+            if (!std::setlocale(LC_MESSAGES, name)) std::setlocale(LC_MESSAGES, "C");
+            return;
+        }
+}
 
 int env_fd(const char *name) {
     const char *v = std::getenv(name);
@@ -42,8 +54,22 @@ int env_fd(const char *name) {
     return (*end || fd < 0 || fd > 65535) ? -1 : static_cast<int>(fd);
 }
 
+// The caller reads the results only once the method has ended, so records
+// are gathered and written in large pieces: one write, and one wake-up of
+// the caller, for most methods. Only the process that took up the channel
+// writes to it; a forked child holds a copy of the records, not the channel.
+constexpr size_t FLUSH_SIZE = 64 * 1024;
+
+bool flush_records() {
+    bool ok = adm::write_all(chan.result_fd, chan.pending);
+    chan.pending.clear();
+    return ok;
+}
+
 bool send_records(const adm::Writer &w) {
-    return chan.result_fd >= 0 && adm::write_all(chan.result_fd, w.data());
+    if (chan.result_fd < 0 || ::getpid() != chan.owner) return false;
+    chan.pending += w.data();
+    return chan.pending.size() < FLUSH_SIZE || flush_records();
 }
 
 // Marks the end of a method that left through exit(); a method that dies
@@ -53,14 +79,14 @@ void send_end() {
     if (::getpid() != chan.owner) return;
     adm::Writer w;
     w.tag(adm::TAG_END);
-    send_records(w);
+    if (send_records(w)) flush_records();
 }
 
 int start() {
     if (chan.started) return chan.status;
     chan.started = true;
     chan.owner = ::getpid();
-    std::setlocale(LC_MESSAGES, "");
+    set_message_locale();
     int argfd = env_fd("ADM_ARGS_FD"), resfd = env_fd("ADM_RESULT_FD");
     // The descriptors belong to this process only: commands it runs must
     // neither inherit them nor see their numbers.
