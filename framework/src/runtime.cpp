@@ -77,9 +77,9 @@ bool send_records(const adm::Writer &w) {
 // forked by the method share the handler but not the channel's ownership.
 void send_end() {
     if (::getpid() != chan.owner) return;
-    adm::Writer w;
-    w.tag(adm::TAG_END);
-    if (send_records(w)) flush_records();
+    if (chan.result_fd < 0) return;
+    chan.pending.push_back(adm::TAG_END);
+    flush_records();
 }
 
 int start() {

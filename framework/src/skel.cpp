@@ -17,16 +17,21 @@ namespace {
 
 // Translations come from the build tree for programs run from it, else
 // from the installed tree.
-const char *locale_dir() {
-    static std::string dir;
-    if (dir.empty()) {
-        char exe[4096];
-        ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string self = n > 0 ? std::string(exe, static_cast<size_t>(n)) : "";
-        std::string build = ADM_BUILD_DIR "/";
-        dir = self.compare(0, build.size(), build) == 0 ? ADM_BUILD_LOCALEDIR : ADM_INSTALL_LOCALEDIR;
+std::string locale_dir() {
+    char exe[4096];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string self = n > 0 ? std::string(exe, static_cast<size_t>(n)) : "";
+    std::string build = ADM_BUILD_DIR "/";
+    return self.compare(0, build.size(), build) == 0 ? ADM_BUILD_LOCALEDIR : ADM_INSTALL_LOCALEDIR;
+}
+
+void bind_catalogs() {
+    adm_init();  // sets the message locale from the environment
+    std::string dir = locale_dir();
+    for (const adm_catalog *cat : {&adm_system_catalog, &adm_base_system_catalog, &adm_printer_catalog}) {
+        ::bindtextdomain(cat->domain, dir.c_str());
+        ::bind_textdomain_codeset(cat->domain, "UTF-8");
     }
-    return dir.c_str();
 }
 
 }  // namespace
@@ -40,13 +45,10 @@ const char *adm_method_id(const char *method) {
 }
 
 const char *adm_cat_text(const adm_catalog *cat, int n) {
-    static bool bound[3];
-    int slot = cat == &adm_system_catalog ? 0 : cat == &adm_base_system_catalog ? 1 : 2;
-    if (!bound[slot]) {
-        adm_init();  // sets the message locale from the environment
-        ::bindtextdomain(cat->domain, locale_dir());
-        ::bind_textdomain_codeset(cat->domain, "UTF-8");
-        bound[slot] = true;
+    static bool bound = false;
+    if (!bound) {
+        bind_catalogs();
+        bound = true;
     }
     if (n < 0 || n >= cat->count) return "";
     return ::dgettext(cat->domain, cat->table[n]);

@@ -185,15 +185,9 @@ bool get_result(Reader &r, Result &res) {
         !r.str(res.failure))
         return false;
     res.exit = exit;
-    std::string rest;
     // The remaining records have the same form as a method's result channel.
-    while (!r.at_end()) {
-        uint8_t b;
-        r.u8(b);
-        rest.push_back(static_cast<char>(b));
-    }
     bool hello = false, ended = false;
-    return fold_results(rest, res, hello, ended) && ended;
+    return fold_results(r.rest(), res, hello, ended) && ended;
 }
 
 }  // namespace adm

@@ -75,6 +75,8 @@ public:
     bool u8(uint8_t &v);
     bool i32(int32_t &v);
     bool str(std::string &s);
+    // Everything not read yet.
+    std::string rest() const { return data_.substr(pos_); }
 
 private:
     const std::string &data_;
