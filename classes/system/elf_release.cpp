@@ -97,7 +97,10 @@ std::string elf_release_text(const char *method, int fd, size_t limit) {
         const char *name = ::elf_strptr(elf, strndx, s.name);
         if (name && std::strcmp(name, ".comment") == 0) comment = s, found = true;
     }
-    if (!found) return "";
+    if (!found) {
+        ::elf_end(elf);
+        return "";
+    }
 
     // A section that claims more than the file holds is a short read, found
     // before any space is set aside for it.

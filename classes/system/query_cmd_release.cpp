@@ -29,13 +29,19 @@ static std::string file_kind(const char *path) {
     adm_args_puta(in, "file", ADM_STRING, std::strlen(path), path);
     adm_args *out = nullptr;
     adm_err *err = nullptr;
-    if (adm_perf_method("query_file_kind", in, &out, &err, ADM_CLASS, "system", ADM_END) != 0)
-        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_METHOD, METHOD, "query_file_kind",
-                     err && err->message ? err->message : "");
+    int r = adm_perf_method("query_file_kind", in, &out, &err, ADM_CLASS, "system", ADM_END);
+    adm_args_freeh(in);
+    if (r != 0) {
+        std::string text = err && err->message ? err->message : "";
+        if (err) adm_err_freeh(err);
+        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_METHOD, METHOD, "query_file_kind", text.c_str());
+    }
     adm_arg *arg;
-    if (!out || adm_args_geta(out, "file_type", ADM_STRING, &arg) != ADM_SUCCESS || !arg->valuep)
-        adm_cat_fail(cat, ADM_CLEAN, MSG_NO_TYPE, METHOD, path);
-    return arg->valuep;
+    bool found = out && adm_args_geta(out, "file_type", ADM_STRING, &arg) == ADM_SUCCESS && arg->valuep;
+    std::string type = found ? arg->valuep : "";
+    if (out) adm_args_freeh(out);
+    if (!found) adm_cat_fail(cat, ADM_CLEAN, MSG_NO_TYPE, METHOD, path);
+    return type;
 }
 
 [[noreturn]] static void elf_release(const char *path) {

@@ -22,12 +22,17 @@ int main() {
     adm_args_puta(in, "file", ADM_STRING, server.size(), server.c_str());
     adm_args *out = nullptr;
     adm_err *err = nullptr;
-    if (adm_perf_method("query_cmd_release", in, &out, &err, ADM_CLASS, "system", ADM_END) != 0)
-        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_METHOD, METHOD, "query_cmd_release",
-                     err && err->message ? err->message : "");
+    int r = adm_perf_method("query_cmd_release", in, &out, &err, ADM_CLASS, "system", ADM_END);
+    adm_args_freeh(in);
+    if (r != 0) {
+        std::string text = err && err->message ? err->message : "";
+        if (err) adm_err_freeh(err);
+        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_METHOD, METHOD, "query_cmd_release", text.c_str());
+    }
     adm_arg *arg;
-    const char *rev = "";
+    std::string rev;
     if (out && adm_args_geta(out, "command_rev", ADM_STRING, &arg) == ADM_SUCCESS && arg->valuep) rev = arg->valuep;
-    adm_args_set("xpanel_rev", ADM_STRING, std::strlen(rev), rev);
+    if (out) adm_args_freeh(out);
+    adm_args_set("xpanel_rev", ADM_STRING, rev.size(), rev.c_str());
     std::exit(0);
 }
