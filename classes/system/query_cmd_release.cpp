@@ -11,6 +11,7 @@
 #include "adm_command.h"
 #include "adm_skel.h"
 #include "elf_release.h"
+#include "run_method.h"
 
 static const char METHOD[] = "query_cmd_release";
 static const char WHAT[] = "/usr/ccs/bin/what";
@@ -25,22 +26,9 @@ static void set(const char *name, const std::string &value) {
 
 // The description of PATH from query_file_kind.
 static std::string file_kind(const char *path) {
-    adm_args *in = adm_args_newh();
-    adm_args_puta(in, "file", ADM_STRING, std::strlen(path), path);
-    adm_args *out = nullptr;
-    adm_err *err = nullptr;
-    int r = adm_perf_method("query_file_kind", in, &out, &err, ADM_CLASS, "system", ADM_END);
-    adm_args_freeh(in);
-    if (r != 0) {
-        std::string text = err && err->message ? err->message : "";
-        if (err) adm_err_freeh(err);
-        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_METHOD, METHOD, "query_file_kind", text.c_str());
-    }
-    adm_arg *arg;
-    bool found = out && adm_args_geta(out, "file_type", ADM_STRING, &arg) == ADM_SUCCESS && arg->valuep;
-    std::string type = found ? arg->valuep : "";
-    if (out) adm_args_freeh(out);
-    if (!found) adm_cat_fail(cat, ADM_CLEAN, MSG_NO_TYPE, METHOD, path);
+    std::string type;
+    if (!run_for_output(METHOD, "query_file_kind", path, "file_type", type))
+        adm_cat_fail(cat, ADM_CLEAN, MSG_NO_TYPE, METHOD, path);
     return type;
 }
 
