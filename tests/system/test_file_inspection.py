@@ -98,10 +98,10 @@ class OddPathTest(unittest.TestCase):
 
     def test_kind_and_sum(self):
         checksum, blocks = sysv_sum(ODD_TEXT.encode())
-        for path in (ODD_NAME, "-v"):
+        for path in (ODD_NAME, "-v", "/tmp/new\nline: x"):
             with self.subTest(path=path):
                 # A relative name is taken from the method's directory, "/".
-                files = {"/-v": file(ODD_TEXT)}
+                files = {"/-v": file(ODD_TEXT), "/tmp/new\nline: x": file(ODD_TEXT)}
                 run = self.run_on("query_file_kind", "file=" + path, files=files)
                 self.assertEqual((run.exit, run.rows), (0, [[("file_type", "ASCII text ")]]), run.stderr)
                 run = self.run_on("query_file_sum", "file=" + path, files=files)
