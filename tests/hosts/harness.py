@@ -27,6 +27,7 @@ class HostRun:
         self.hostname = report["hostname"]
         self.domainname = report["domainname"]
         self.files = report["files"]
+        self.mounts = report.get("mounts", [])
         self.json = json.loads(self.stdout) if self.stdout.startswith("{") else None
 
     @property
@@ -52,7 +53,8 @@ def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testh
     """Runs `adm run [--json] METHOD ARGS...` in a new test host.
 
     files: {path: {"content": text, "mode": "644"} | {"dir": True} | None}
-    written before the run (None removes the path); readonly: paths made
+    written before the run, missing parent directories made first (None
+    removes the path); readonly: paths made
     read-only after that; read: files reported afterwards."""
     argv = [ADM, "run"] + (["--json"] if json_output else []) + (["--class", adm_class] if adm_class else [])
     argv += [method] + list(args)

@@ -5,8 +5,9 @@ Reads a request (JSON) from its one argument: files to write first, paths
 to make read-only, the adm command line, capabilities to drop from it, its
 environment additions, and the files to read back. Prints one JSON object:
 the command's exit status, standard output and error, the running node and
-domain names, and each file asked for (content, mode and the names of any
-other entries in its directory).
+domain names, each file asked for (content, mode and the names of any
+other entries in its directory), and the mount points left afterwards.
+Files are written after their missing parent directories are made.
 """
 import json
 import os
@@ -27,6 +28,7 @@ def write_files(files):
                 os.unlink(path)
             os.makedirs(path, exist_ok=True)
             continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(entry["content"].encode("utf-8", "surrogateescape"))
         os.chmod(path, int(entry.get("mode", "644"), 8))
@@ -41,6 +43,11 @@ def read_file(path):
         with open(path, "rb") as f:
             entry["content"] = f.read().decode("utf-8", "surrogateescape")
     return entry
+
+
+def mount_points():
+    with open("/proc/self/mounts") as f:
+        return [line.split()[1].encode().decode("unicode_escape") for line in f]
 
 
 def running(name):
@@ -68,6 +75,7 @@ def main():
         "hostname": running("hostname"),
         "domainname": running("domainname"),
         "files": {p: read_file(p) for p in req.get("read", [])},
+        "mounts": mount_points(),
     }))
 
 
