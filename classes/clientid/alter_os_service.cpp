@@ -104,15 +104,24 @@ static void clean_up_mounts() {
     fail(7, gettext("In method %s, %s is not a valid value for parameter -%s-"), method, value, name);
 }
 
-// The value of the next argument in order; NAME, when given, must match.
-static const char *next_value(const char *name, const char *what, bool *ended = nullptr) {
-    adm_arg *arg;
-    int r = adm_args_nexti(ADM_STRING, &arg);
-    if (ended && r == ADM_ERR_ENDOFARGS) {
-        *ended = true;
-        return nullptr;
+// A locale or metacluster argument: these follow the in-order arguments.
+static bool by_name(const char *name) {
+    for (const char *prefix : {"locales", "metaclusters"}) {
+        size_t n = std::strlen(prefix);
+        if (std::strncmp(name, prefix, n) != 0 || std::strlen(name + n) != 6) continue;
+        bool digits = true;
+        for (const char *p = name + n; *p; ++p) digits &= std::isdigit(static_cast<unsigned char>(*p)) != 0;
+        if (digits) return true;
     }
-    if (r != ADM_SUCCESS || !arg->valuep || (name && std::strcmp(arg->name, name) != 0)) missing(what);
+    return false;
+}
+
+// The value of the next argument in order; NAME, when given, must match.
+static const char *next_value(const char *name, const char *what) {
+    adm_arg *arg;
+    if (adm_args_nexti(ADM_STRING, &arg) != ADM_SUCCESS || !arg->valuep || by_name(arg->name) ||
+        (name && std::strcmp(arg->name, name) != 0))
+        missing(what);
     return arg->valuep;
 }
 
@@ -180,8 +189,10 @@ int main() {
     media_mount **mount_tail = &mounts;
     for (long k = 1; k <= n; ++k) {
         adm_arg *svc;
+        // Fewer services than announced: the in-order arguments end, at the
+        // end of all arguments or where the by-name ones begin.
         int r = adm_args_nexti(ADM_STRING, &svc);
-        if (r == ADM_ERR_ENDOFARGS) break;
+        if (r == ADM_ERR_ENDOFARGS || (r == ADM_SUCCESS && by_name(svc->name))) break;
         if (r != ADM_SUCCESS || !svc->valuep) missing("os_serv_name_info");
         if (!rec) {
             rec = static_cast<os_service_record *>(std::calloc(1, sizeof(os_service_record)));
