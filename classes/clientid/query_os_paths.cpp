@@ -24,26 +24,28 @@ int main(int argc, char **argv) {
     const char *version = store_string(fw_req_arg(METHOD, "os_version"));
 
     // The layouts releases have used, newest first.
-    std::string exec = std::string(dirpath) + "/export/exec/";
+    std::string exec = dirpath;
+    while (!exec.empty() && exec.back() == '/') exec.pop_back();
+    exec += "/export/exec/";
     std::string I = isa, M = imp, P = prod, V = version;
-    std::string root;
-    if (std::string p = exec + "kvm/" + I + "." + P + "_" + V; path_exists(p.c_str())) root = p;
-    else if (p = exec + "kvm/" + I + "." + M + "." + P + "_" + V; path_is_directory(p.c_str())) root = p;
-    else if (p = exec + "kvm/" + I + "." + M + "." + P + "." + V; path_is_directory(p.c_str())) root = p;
-    else fw_reqarch_fail(METHOD, isa, imp, prod, version);
+    const std::string kvm_any = exec + "kvm/" + I + "." + P + "_" + V;
+    const std::string roots[] = {exec + "kvm/" + I + "." + M + "." + P + "_" + V,
+                                 exec + "kvm/" + I + "." + M + "." + P + "." + V};
+    const char *root = nullptr;
+    if (path_exists(kvm_any.c_str())) root = store_string(kvm_any.c_str());
+    for (const std::string &p : roots)
+        if (!root && path_is_directory(p.c_str())) root = store_string(p.c_str());
+    if (!root) fw_reqarch_fail(METHOD, isa, imp, prod, version);
 
-    std::string boot;
-    for (const std::string &p : {exec + I + "." + P + "_" + V + "/platform/" + M + "/lib/fs/nfs/inetboot",
+    const std::string boots[] = {exec + I + "." + P + "_" + V + "/platform/" + M + "/lib/fs/nfs/inetboot",
                                  exec + I + "." + P + "_" + V + "/lib/fs/nfs/inetboot",
-                                 exec + I + "." + P + "." + V + "/lib/fs/nfs/inetboot"}) {
-        boot = p;
-        if (path_exists(p.c_str())) break;
-        boot.clear();
-    }
-    if (boot.empty())
-        fw_badfile_fail(METHOD, "boot program", (exec + I + "." + P + "." + V + "/lib/fs/nfs/inetboot").c_str());
+                                 exec + I + "." + P + "." + V + "/lib/fs/nfs/inetboot"};
+    const char *boot = nullptr;
+    for (const std::string &p : boots)
+        if (!boot && path_exists(p.c_str())) boot = store_string(p.c_str());
+    if (!boot) fw_badfile_fail(METHOD, "boot program", boots[2].c_str());
 
-    fw_stringarg_set("root_path", store_string(root.c_str()));
-    fw_stringarg_set("boot_prog", store_string(boot.c_str()));
+    fw_stringarg_set("root_path", root);
+    fw_stringarg_set("boot_prog", boot);
     std::exit(0);
 }

@@ -70,6 +70,8 @@ class QueryOsPathsTest(unittest.TestCase):
                 run = self.query(files)
                 self.assertEqual(run.exit, 0, run.stderr)
                 self.assertEqual(run.rows, [[("root_path", root), ("boot_prog", boot)]])
+        run = self.query({kvm2 + "/etc/hosts": file("x\n"), boot2: file("boot\n")}, "dirpath=/srv/", *self.ARCH)
+        self.assertEqual(run.rows, [[("root_path", kvm2), ("boot_prog", boot2)]])
 
     def test_first_root_form_counts_as_a_plain_file_the_others_only_as_directories(self):
         e = self.E
@@ -398,6 +400,15 @@ class RemoteMediaTest(unittest.TestCase):
         self.assertEqual([c[0] for c in self.commands(run)], ["mount", "umount"])
         self.assertIsNone(run.files[WORK])
         self.assertEqual([p for p in run.mounts if p.startswith(WORK)], [])
+
+    def test_mount_point_that_cannot_be_removed_is_a_warning(self):
+        # This umount leaves the media mounted, so its mount point stays busy.
+        run = alter(*request("VALIDATE", 1, ("sparc.Korvix_2.6", "/cdrom/s0", "srv")),
+                    files=dict(remote(srv=("/cdrom/s0", [K26])), **{"/usr/sbin/umount": file("#!/bin/sh\nexit 0\n", "755")}))
+        self.assertEqual((run.exit, run.cleanup), (0, None))
+        self.assertEqual(run.error[0], 32)
+        self.assertRegex(run.error[1], r"^Method validate_os_service: unable to remove directory "
+                                       r"/mnt/os_service_mod/srv_\.cdrom\.s0_\d+: Device or resource busy$")
 
     def test_server_and_path_that_would_leave_the_work_directory(self):
         cases = [("../../etc", "/cdrom/s0", "os_serv_mediaserver"), ("-oremount", "/cdrom/s0", "os_serv_mediaserver"),
