@@ -223,6 +223,18 @@ void check(const modification_request *req, std::map<std::string, std::vector<Ta
                                        " KB needed, " + std::to_string(avail / 1024) + " KB free");
 }
 
+// A request as checked: the media tables read, the services planned and
+// the problems found.
+struct Checked {
+    std::map<std::string, std::vector<TableLine>> tables;
+    std::vector<Planned> plan;
+    Errors errs;
+    explicit Checked(const modification_request *req) {
+        check(req, tables, plan, errs);
+        if (!errs.first && plan.empty()) errs.add(INSTALL_NO_SERVICE, "the request holds no service");
+    }
+};
+
 int finish(Errors &errs, install_error **err) {
     if (err) *err = errs.first;
     else free_install_errors(errs.first);
@@ -269,21 +281,15 @@ bool copy_service(const Planned &p, std::string &why, bool &renamed) {
 }  // namespace
 
 int validate_service_modification(modification_request *req, install_error **err) {
-    std::map<std::string, std::vector<TableLine>> tables;
-    std::vector<Planned> plan;
-    Errors errs;
-    check(req, tables, plan, errs);
-    if (!errs.first && plan.empty()) errs.add(INSTALL_NO_SERVICE, "the request holds no service");
-    return finish(errs, err);
+    Checked c(req);
+    return finish(c.errs, err);
 }
 
 int execute_service_modification(modification_request *req, install_error **err) {
-    std::map<std::string, std::vector<TableLine>> tables;
-    std::vector<Planned> plan;
-    Errors errs;
-    check(req, tables, plan, errs);
-    if (!errs.first && plan.empty()) errs.add(INSTALL_NO_SERVICE, "the request holds no service");
+    Checked c(req);
+    Errors &errs = c.errs;
     if (errs.first) return finish(errs, err);
+    const std::vector<Planned> &plan = c.plan;
 
     bool changed = false;
     std::vector<const Planned *> added;

@@ -272,6 +272,20 @@ class AlterOsServiceTest(unittest.TestCase):
                 self.assertIsNone(run.files["/export/exec/sparc.Korvix_2.6"])
                 self.assertNothingLeft(run)
 
+    def test_server_without_room(self):
+        files = media("/cdrom/s0", [K25])
+        files["/cdrom/s0/exec/sparc.Korvix_2.5/usr/lib/big"] = file("x" * 80000)
+        run = alter(*request("ADD", 1, ("sparc.Korvix_2.5", "/cdrom/s0", "")), files=files,
+                    tmpfs={"/export": "64k"}, read=["/export/exec"])
+        self.assertEqual((run.exit, run.error[0], run.cleanup), (1, 47, 1))
+        self.assertRegex(run.error[1], r"^Method alter_os_service: not enough space in /export: \d+ KB needed, "
+                                       r"\d+ KB free$")
+        self.assertIsNone(run.files["/export/exec"])
+        # The same service fits once the big file is gone.
+        del files["/cdrom/s0/exec/sparc.Korvix_2.5/usr/lib/big"]
+        run = alter(*request("ADD", 1, ("sparc.Korvix_2.5", "/cdrom/s0", "")), files=files, tmpfs={"/export": "64k"})
+        self.assertEqual((run.exit, run.error), (0, None), run.stderr)
+
     def test_bad_in_order_arguments(self):
         svc = ("os_serv_name_info=sparc.Korvix_2.6", "os_serv_mediapath=/cdrom/s0", "os_serv_mediaserver=")
         a, c = "os_serv_validation_action", "os_serv_arg_cnt"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs one adm command inside a test host and reports what happened.
 
-Reads a request (JSON) from its one argument: files to write first, paths
+Reads a request (JSON) from its one argument: small file systems to mount
+(tmpfs of a given size), files to write first, paths
 to make read-only, the adm command line, capabilities to drop from it, its
 environment additions, and the files to read back. Prints one JSON object:
 the command's exit status, standard output and error, the running node and
@@ -57,6 +58,9 @@ def running(name):
 
 def main():
     req = json.loads(sys.argv[1])
+    for path, size in req.get("tmpfs", {}).items():
+        os.makedirs(path, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", path], check=True)
     write_files(req.get("files", {}))
     for path in req.get("readonly", []):
         subprocess.run(["mount", "--bind", path, path], check=True)
