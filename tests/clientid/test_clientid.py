@@ -425,17 +425,26 @@ class RemoteMediaTest(unittest.TestCase):
                                        r"/mnt/os_service_mod/srv_\.cdrom\.s0_\d+: Device or resource busy$")
 
     def test_server_and_path_that_would_leave_the_work_directory(self):
-        cases = [("../../etc", "/cdrom/s0", "os_serv_mediaserver"), ("-oremount", "/cdrom/s0", "os_serv_mediaserver"),
-                 ("srv/x", "/cdrom/s0", "os_serv_mediaserver"), ("srv", "cdrom/s0", "os_serv_mediapath")]
-        for server, path, param in cases:
-            with self.subTest(server=server, path=path):
+        bad = "In method alter_os_service, %s is not a valid value for parameter -%s-"
+        long_path = "/" + "d" * 5000
+        cases = [
+            ("../../etc", "/cdrom/s0", 7, bad % ("../../etc", "os_serv_mediaserver")),
+            ("-oremount", "/cdrom/s0", 7, bad % ("-oremount", "os_serv_mediaserver")),
+            ("srv/x", "/cdrom/s0", 7, bad % ("srv/x", "os_serv_mediaserver")),
+            ("srv", "cdrom/s0", 7, bad % ("cdrom/s0", "os_serv_mediapath")),
+            ("srv", long_path, 31, None),
+        ]
+        for server, path, code, text in cases:
+            with self.subTest(server=server, path=path[:20]):
                 run = alter(*request("ADD", 1, ("sparc.Korvix_2.6", path, server)), files=remote())
-                value = server if param == "os_serv_mediaserver" else path
-                self.assertEqual(run.error, (7, "In method alter_os_service, %s is not a valid value for parameter -%s-"
-                                             % (value, param)))
+                self.assertEqual((run.exit, run.error[0], run.cleanup), (1, code, 1))
+                if text:
+                    self.assertEqual(run.error[1], text)
+                else:
+                    self.assertRegex(run.error[1], r"^Method alter_os_service: unable to create directory "
+                                                   r"/mnt/os_service_mod/srv_\.d{5000}_\d+: File name too long$")
                 self.assertIsNone(run.files[LOG])
                 self.assertIsNone(run.files[WORK])
-
 
 if __name__ == "__main__":
     unittest.main()
