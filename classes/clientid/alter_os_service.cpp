@@ -178,7 +178,7 @@ int main() {
     char *end;
     errno = 0;
     long n = std::strtol(count, &end, 10);
-    if (!*count || *end || errno || n < 0 || n > 1000000) missing("os_serv_arg_cnt");
+    if (!*count || *end || errno) missing("os_serv_arg_cnt");
 
     if (::mkdir(WORK_DIR, 0700) != 0 && errno != EEXIST)
         fail(31, gettext("Method %s: unable to create directory %s: %s"), method, WORK_DIR, std::strerror(errno));

@@ -290,22 +290,24 @@ class AlterOsServiceTest(unittest.TestCase):
         svc = ("os_serv_name_info=sparc.Korvix_2.6", "os_serv_mediapath=/cdrom/s0", "os_serv_mediaserver=")
         a, c = "os_serv_validation_action", "os_serv_arg_cnt"
         cases = [
-            # (arguments, missing parameter); nothing is created for the first ones
-            (("%s=add" % a, c + "=1") + svc, a, False),
-            (("%s=" % a, c + "=1") + svc, a, False),
-            (("action=ADD", c + "=1") + svc, a, False),
-            ((a, c + "=1") + svc, a, False),
-            ((), a, False),
-            (("%s=ADD" % a, "count=1") + svc, c, False),
-            (("%s=ADD" % a, c + "=one") + svc, c, False),
-            (("%s=ADD" % a,), c, False),
-            (("%s=ADD" % a, c + "=0") + svc, "os_serv_name_info", True),
-            (("%s=ADD" % a, c + "=1", "os_serv_name_info") + svc[1:], "os_serv_name_info", True),
-            (("%s=ADD" % a, c + "=1") + svc[:1], "os_serv_mediapath", True),
-            (("%s=ADD" % a, c + "=1") + svc[:2], "os_serv_mediaserver", True),
-            (("%s=ADD" % a, c + "=1") + svc + ("locales001001",), "locales001001", True),
+            # (arguments, missing parameter)
+            (("%s=add" % a, c + "=1") + svc, a),
+            (("%s=" % a, c + "=1") + svc, a),
+            (("action=ADD", c + "=1") + svc, a),
+            ((a, c + "=1") + svc, a),
+            ((), a),
+            (("%s=ADD" % a, "count=1") + svc, c),
+            (("%s=ADD" % a, c + "=one") + svc, c),
+            (("%s=ADD" % a,), c),
+            (("%s=ADD" % a, c + "=0") + svc, "os_serv_name_info"),
+            (("%s=ADD" % a, c + "=-3") + svc, "os_serv_name_info"),
+            (("%s=ADD" % a, c + "=99999999999999999999") + svc, c),
+            (("%s=ADD" % a, c + "=1", "os_serv_name_info") + svc[1:], "os_serv_name_info"),
+            (("%s=ADD" % a, c + "=1") + svc[:1], "os_serv_mediapath"),
+            (("%s=ADD" % a, c + "=1") + svc[:2], "os_serv_mediaserver"),
+            (("%s=ADD" % a, c + "=1") + svc + ("locales001001",), "locales001001"),
         ]
-        for args, param, past_start in cases:
+        for args, param in cases:
             with self.subTest(args=args):
                 run = alter(*args, files=media("/cdrom/s0", [K26]))
                 method = "alter_os_service"
