@@ -27,6 +27,7 @@ class HostRun:
         self.hostname = report["hostname"]
         self.domainname = report["domainname"]
         self.files = report["files"]
+        self.mounts = report.get("mounts", [])
         self.json = json.loads(self.stdout) if self.stdout.startswith("{") else None
 
     @property
@@ -48,16 +49,17 @@ class HostRun:
 
 
 def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testhost", domain=None,
-                drop_caps=(), env=None, json_output=True, adm_class=None):
+                drop_caps=(), env=None, json_output=True, adm_class=None, tmpfs=None):
     """Runs `adm run [--json] METHOD ARGS...` in a new test host.
 
     files: {path: {"content": text, "mode": "644"} | {"dir": True} | None}
-    written before the run (None removes the path); readonly: paths made
+    written before the run, missing parent directories made first (None
+    removes the path); readonly: paths made
     read-only after that; read: files reported afterwards."""
     argv = [ADM, "run"] + (["--json"] if json_output else []) + (["--class", adm_class] if adm_class else [])
     argv += [method] + list(args)
     req = {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": argv,
-           "drop_caps": list(drop_caps), "env": env or {}}
+           "drop_caps": list(drop_caps), "env": env or {}, "tmpfs": tmpfs or {}}
     host_opts = ["--hostname", hostname] + (["--domain", domain] if domain else [])
     if not os.path.realpath(BUILD).startswith(os.path.realpath(TOP) + os.sep):
         host_opts += ["--bind", BUILD]

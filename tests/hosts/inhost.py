@@ -2,12 +2,14 @@
 """Runs one adm command inside a test host and reports what happened.
 
 Reads a request (JSON) from its one argument, or from standard input when
-that is "-": files to write first, paths to make read-only, the adm command
-line, capabilities to drop from it, its environment additions, and the
-files to read back. Prints one JSON object:
+that is "-": small file systems to mount (tmpfs of a given size), files to
+write first, paths to make read-only, the adm command line, capabilities to
+drop from it, its environment additions, and the files to read back. Prints
+one JSON object:
 the command's exit status, standard output and error, the running node and
-domain names, and each file asked for (content, mode and the names of any
-other entries in its directory).
+domain names, each file asked for (content, mode and the names of any
+other entries in its directory), and the mount points left afterwards.
+Files are written after their missing parent directories are made.
 """
 import json
 import os
@@ -28,6 +30,7 @@ def write_files(files):
                 os.unlink(path)
             os.makedirs(path, exist_ok=True)
             continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(entry["content"].encode("utf-8", "surrogateescape"))
         if "owner" in entry:
@@ -47,6 +50,11 @@ def read_file(path):
     return entry
 
 
+def mount_points():
+    with open("/proc/self/mounts") as f:
+        return [line.split()[1].encode().decode("unicode_escape") for line in f]
+
+
 def running(name):
     with open("/proc/sys/kernel/" + name) as f:
         return f.read().rstrip("\n")
@@ -54,6 +62,9 @@ def running(name):
 
 def main():
     req = json.loads(sys.stdin.read() if sys.argv[1] == "-" else sys.argv[1])
+    for path, size in req.get("tmpfs", {}).items():
+        os.makedirs(path, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", path], check=True)
     write_files(req.get("files", {}))
     for path in req.get("readonly", []):
         subprocess.run(["mount", "--bind", path, path], check=True)
@@ -72,6 +83,7 @@ def main():
         "hostname": running("hostname"),
         "domainname": running("domainname"),
         "files": {p: read_file(p) for p in req.get("read", [])},
+        "mounts": mount_points(),
     }))
 
 
