@@ -110,3 +110,62 @@ int query_if_address(const char *name, char *addr) {
     if (!::inet_ntop(AF_INET, &sin.sin_addr, addr, IF_ADDR_SIZE)) return -2;
     return 0;
 }
+
+int assign_if_netmask(const char *name, const char *mask) {
+    struct in_addr m;
+    // inet_pton takes exactly four decimal parts; the ones of a mask must
+    // be contiguous from the top.
+    if (!mask || ::inet_pton(AF_INET, mask, &m) != 1) {
+        errno = EINVAL;
+        return -1;
+    }
+    uint32_t bits = ntohl(m.s_addr);
+    if (bits & (~bits >> 1)) {
+        errno = EINVAL;
+        return -1;
+    }
+    inet_socket s;
+    if (s.fd < 0) return -2;
+    struct ifreq ifr;
+    if (!if_request(&ifr, name)) return -3;
+    struct sockaddr_in sin = {};
+    sin.sin_family = AF_INET;
+    sin.sin_addr = m;
+    std::memcpy(&ifr.ifr_netmask, &sin, sizeof sin);
+    if (::ioctl(s.fd, SIOCSIFNETMASK, &ifr) < 0) return -3;
+    return 0;
+}
+
+namespace {
+
+// Sets or clears FLAG in FLAGS by WORD: ON sets it, OFF clears it, an
+// empty word leaves it. false for any other word.
+bool apply_word(const char *word, const char *on, const char *off, short flag, short &flags) {
+    if (!word || !*word) return true;
+    if (std::strcmp(word, on) == 0) flags = static_cast<short>(flags | flag);
+    else if (std::strcmp(word, off) == 0) flags = static_cast<short>(flags & ~flag);
+    else return false;
+    return true;
+}
+
+}  // namespace
+
+int assign_if_flags(const char *name, const char *status, const char *trailers,
+                    const char *arp, const char *priv) {
+    inet_socket s;
+    if (s.fd < 0) return -1;
+    struct ifreq ifr;
+    if (!if_request(&ifr, name)) return -2;
+    if (::ioctl(s.fd, SIOCGIFFLAGS, &ifr) < 0) return -2;
+    short flags = ifr.ifr_flags;
+    bool ok = apply_word(status, "up", "down", IFF_UP, flags) &&
+              apply_word(trailers, "no", "yes", IFF_NOTRAILERS, flags) &&
+              apply_word(arp, "no", "yes", IFF_NOARP, flags);
+    if (!ok || (priv && *priv && std::strcmp(priv, "no") != 0)) {
+        errno = ok && std::strcmp(priv, "yes") == 0 ? EOPNOTSUPP : EINVAL;
+        return -2;
+    }
+    ifr.ifr_flags = flags;
+    if (::ioctl(s.fd, SIOCSIFFLAGS, &ifr) < 0) return -2;
+    return 0;
+}

@@ -61,3 +61,9 @@ int assign_if_flags(const char *name, const char *status, const char *trailers,
 // found on PATH, no shell) and waits for it. 0: the command succeeded;
 // otherwise -1 (errno set when it could not be started).
 int assign_init_state(const char *level);
+
+// Runs the command ARGV (ARGV[0] found on PATH, no shell), with this
+// process's environment and descriptors, and waits for it. Its exit status;
+// 128 plus the signal number when a signal ended it; -1 with errno set when
+// it could not be started.
+int spawn_wait(const char *const argv[]);
