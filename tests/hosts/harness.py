@@ -27,6 +27,7 @@ class HostRun:
         self.hostname = report["hostname"]
         self.domainname = report["domainname"]
         self.files = report["files"]
+        self.after = report.get("after", [])
         self.json = json.loads(self.stdout) if self.stdout.startswith("{") else None
 
     @property
@@ -48,7 +49,7 @@ class HostRun:
 
 
 def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testhost", domain=None,
-                drop_caps=(), env=None, json_output=True, adm_class=None, veths=(), host_opts=(), setup=()):
+                drop_caps=(), env=None, json_output=True, adm_class=None, veths=(), host_opts=(), setup=(), after=()):
     """Runs `adm run [--json] METHOD ARGS...` in a new test host.
 
     files: {path: {"content": text, "mode": "644"} | {"dir": True} | None}
@@ -58,7 +59,7 @@ def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testh
     argv += [method] + list(args)
     req = {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": argv,
            "drop_caps": list(drop_caps), "env": env or {},
-           "setup": [list(c) for c in setup]}
+           "setup": [list(c) for c in setup], "after": [list(c) for c in after]}
     host_opts = ["--hostname", hostname] + (["--domain", domain] if domain else []) + list(host_opts)
     for v in veths:
         host_opts += ["--veth", v]

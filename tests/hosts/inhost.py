@@ -3,7 +3,7 @@
 
 Reads a request (JSON) from its one argument: files to write first,
 commands to run first (argument vectors that must succeed), paths to make
-read-only, the adm command line, capabilities to drop from it, its
+read-only, commands to run afterwards (their standard output is reported), the adm command line, capabilities to drop from it, its
 environment additions, and the files to read back. Prints one JSON object:
 the command's exit status, standard output and error, the running node and
 domain names, and each file asked for (content, mode and the names of any
@@ -64,6 +64,8 @@ def main():
     env = dict(os.environ)
     env.update(req.get("env", {}))
     proc = subprocess.run(argv, capture_output=True, env=env)
+    after = [subprocess.run(cmd, capture_output=True).stdout.decode("utf-8", "surrogateescape")
+             for cmd in req.get("after", [])]
     print(json.dumps({
         "exit": proc.returncode,
         "stdout": proc.stdout.decode("utf-8", "surrogateescape"),
@@ -71,6 +73,7 @@ def main():
         "hostname": running("hostname"),
         "domainname": running("domainname"),
         "files": {p: read_file(p) for p in req.get("read", [])},
+        "after": after,
     }))
 
 
