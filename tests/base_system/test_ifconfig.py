@@ -161,5 +161,22 @@ class AssignIfFlagsTest(unittest.TestCase):
                 self.assertEqual(now, IFF_UP)
 
 
+class WithoutTheRightTest(unittest.TestCase):
+    def test_kernel_refusal_changes_nothing(self):
+        cases = (("assign_if_address", ("takeeffect=nowandboot", "hostname=new", "ip_addr=192.0.2.30"), "set_if_addr"),
+                 ("assign_if_netmask", ("netmask=255.255.0.0",), "ioctl"),
+                 ("assign_if_flags", ("status=down",), "ioctl"))
+        for method, args, step in cases:
+            with self.subTest(method=method):
+                run = adm_in_host(method, "net_if=le0", *args, veths=VETHS, drop_caps=["net_admin"], read=[BOOT_FILE],
+                                  after=[["ip", "-o", "-4", "addr", "show", "dev", "le0"],
+                                         ["cat", "/sys/class/net/le0/flags"]])
+                self.assertEqual((run.exit, run.error, run.cleanup),
+                                 (1, (3, message(CAT, 3, method, step, os.strerror(errno.EPERM))), 1))
+                self.assertEqual(addresses(run.after[0]), ["192.0.2.10/24"])
+                self.assertEqual(int(run.after[1], 16) & IFF_UP, IFF_UP)
+                self.assertIsNone(run.content(BOOT_FILE))
+
+
 if __name__ == "__main__":
     unittest.main()
