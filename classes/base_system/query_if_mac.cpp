@@ -26,11 +26,15 @@ static int dev = -1;
 static const char *net_if;
 static char ctlbuf[2048];
 
-// Records error N and closes the device before ending, as every failure
-// after the open does.
-[[noreturn]] static void fail_closing(int n, const char *step = nullptr, int err = 0) {
+// Every failure after the open closes the device before the method ends:
+// a call that failed, or a reply that is not accepted (message N).
+[[noreturn]] static void fail_call(const char *call, int err) {
     dlpi_close(dev);
-    if (step) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, step, std::strerror(err));
+    adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, call, std::strerror(err));
+}
+
+[[noreturn]] static void fail_reply(int n) {
+    dlpi_close(dev);
     adm_cat_fail(cat, ADM_CLEAN, n, METHOD, net_if);
 }
 
@@ -39,7 +43,7 @@ static char ctlbuf[2048];
 // method with message 19 naming STAGE, the device left open.
 static int exchange(const void *req, int len, const char *stage) {
     struct strbuf ctl = {0, len, static_cast<char *>(const_cast<void *>(req))};
-    if (putmsg(dev, &ctl, nullptr, 0) < 0) fail_closing(0, "putmsg", errno);
+    if (putmsg(dev, &ctl, nullptr, 0) < 0) fail_call("putmsg", errno);
     struct sigaction sa = {};
     sa.sa_handler = on_alarm;  // no SA_RESTART: the wait must end
     sigaction(SIGALRM, &sa, nullptr);
@@ -51,7 +55,7 @@ static int exchange(const void *req, int len, const char *stage) {
     alarm(0);
     signal(SIGALRM, SIG_DFL);
     if (r < 0 && timed_out) adm_cat_fail(cat, ADM_CLEAN, MSG_NO_REPLY, METHOD, stage, net_if);
-    if (r < 0) fail_closing(0, "getmsg", e);
+    if (r < 0) fail_call("getmsg", e);
     return reply.len;
 }
 
@@ -90,12 +94,12 @@ int main() {
         u32_at(offsetof(dl_info_ack_t, dl_version)) != DL_VERSION_2 ||
         static_cast<t_scalar_t>(u32_at(offsetof(dl_info_ack_t, dl_sap_length))) != -2 ||
         !(u32_at(offsetof(dl_info_ack_t, dl_service_mode)) & DL_CLDLS))
-        fail_closing(MSG_NOT_PROVIDER);
+        fail_reply(MSG_NOT_PROVIDER);
 
     dl_attach_req_t attach = {DL_ATTACH_REQ, static_cast<t_uscalar_t>(ppa)};
     len = exchange(&attach, sizeof attach, "ATTACH");
     if (len < 4 || u32_at(0) == DL_ERROR_ACK || u32_at(0) != DL_OK_ACK || len < static_cast<int>(sizeof(dl_ok_ack_t)))
-        fail_closing(MSG_NO_ATTACH);
+        fail_reply(MSG_NO_ATTACH);
 
     dl_bind_req_t bind = {};
     bind.dl_primitive = DL_BIND_REQ;
@@ -104,7 +108,7 @@ int main() {
     len = exchange(&bind, sizeof bind, "BIND");
     if (len < 4 || u32_at(0) == DL_ERROR_ACK || u32_at(0) != DL_BIND_ACK ||
         len < static_cast<int>(sizeof(dl_bind_ack_t)) || u32_at(offsetof(dl_bind_ack_t, dl_sap)) != bind.dl_sap)
-        fail_closing(MSG_NO_BIND);
+        fail_reply(MSG_NO_BIND);
 
     dl_phys_addr_req_t phys = {DL_PHYS_ADDR_REQ, DL_CURR_PHYS_ADDR};
     len = exchange(&phys, sizeof phys, "DL_PHYS_ADDR_REQ");
@@ -113,7 +117,7 @@ int main() {
     if (len < 4 || u32_at(0) == DL_ERROR_ACK || u32_at(0) != DL_PHYS_ADDR_ACK ||
         len < static_cast<int>(sizeof(dl_phys_addr_ack_t)) || u32_at(offsetof(dl_phys_addr_ack_t, dl_addr_length)) != 6 ||
         offset > static_cast<t_uscalar_t>(len) - 6)
-        fail_closing(MSG_BAD_PHYS);
+        fail_reply(MSG_BAD_PHYS);
 
     struct ether_addr ea;
     std::memcpy(&ea, ctlbuf + offset, 6);
