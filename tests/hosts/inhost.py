@@ -3,9 +3,10 @@
 
 Reads a request (JSON) from its one argument, or from standard input when
 that is "-": small file systems to mount (tmpfs of a given size), files to
-write first, paths to make read-only, the adm command line, capabilities to
-drop from it, its environment additions, and the files to read back. Prints
-one JSON object:
+write first, commands to run first (argument vectors that must succeed),
+paths to make read-only, the adm command line, capabilities to drop from
+it, its environment additions, commands to run afterwards (their standard
+output is reported), and the files to read back. Prints one JSON object:
 the command's exit status, standard output and error, the running node and
 domain names, each file asked for (content, mode and the names of any
 other entries in its directory), and the mount points left afterwards.
@@ -66,6 +67,8 @@ def main():
         os.makedirs(path, exist_ok=True)
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", path], check=True)
     write_files(req.get("files", {}))
+    for cmd in req.get("setup", []):
+        subprocess.run(cmd, check=True)
     for path in req.get("readonly", []):
         subprocess.run(["mount", "--bind", path, path], check=True)
         subprocess.run(["mount", "-o", "remount,bind,ro", path], check=True)
@@ -76,6 +79,8 @@ def main():
     env = dict(os.environ)
     env.update(req.get("env", {}))
     proc = subprocess.run(argv, capture_output=True, env=env)
+    after = [subprocess.run(cmd, capture_output=True).stdout.decode("utf-8", "surrogateescape")
+             for cmd in req.get("after", [])]
     print(json.dumps({
         "exit": proc.returncode,
         "stdout": proc.stdout.decode("utf-8", "surrogateescape"),
@@ -84,6 +89,7 @@ def main():
         "domainname": running("domainname"),
         "files": {p: read_file(p) for p in req.get("read", [])},
         "mounts": mount_points(),
+        "after": after,
     }))
 
 
