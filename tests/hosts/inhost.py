@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs one adm command inside a test host and reports what happened.
 
-Reads a request (JSON) from its one argument: files to write first, paths
-to make read-only, the adm command line, capabilities to drop from it, its
+Reads a request (JSON) from its one argument: files to write first,
+commands to run first (argument vectors that must succeed), paths to make
+read-only, the adm command line, capabilities to drop from it, its
 environment additions, and the files to read back. Prints one JSON object:
 the command's exit status, standard output and error, the running node and
 domain names, and each file asked for (content, mode and the names of any
@@ -51,6 +52,8 @@ def running(name):
 def main():
     req = json.loads(sys.argv[1])
     write_files(req.get("files", {}))
+    for cmd in req.get("setup", []):
+        subprocess.run(cmd, check=True)
     for path in req.get("readonly", []):
         subprocess.run(["mount", "--bind", path, path], check=True)
         subprocess.run(["mount", "-o", "remount,bind,ro", path], check=True)
