@@ -199,7 +199,97 @@ std::vector<std::string> boot_export_files() {
     }
     std::sort(extra.begin(), extra.end());
     files.insert(files.end(), extra.begin(), extra.end());
+    files.push_back(SHARE_DFSTAB);
     return files;
+}
+
+// Splits a share command line at blanks, keeping double-quoted texts
+// (descriptions) whole, quotes included.
+std::vector<std::string> share_words(const std::string &line) {
+    std::vector<std::string> words;
+    size_t i = 0, n = line.size();
+    while (i < n) {
+        while (i < n && blank(line[i])) ++i;
+        if (i == n || line[i] == '#') break;
+        size_t s = i;
+        bool quoted = false;
+        while (i < n && (quoted || !blank(line[i]))) {
+            if (line[i] == '"') quoted = !quoted;
+            ++i;
+        }
+        words.push_back(line.substr(s, i - s));
+    }
+    return words;
+}
+
+std::vector<std::string> split(const std::string &s, char sep) {
+    std::vector<std::string> parts;
+    size_t b = 0;
+    for (size_t e; (e = s.find(sep, b)) != std::string::npos; b = e + 1) parts.push_back(s.substr(b, e - b));
+    parts.push_back(s.substr(b));
+    return parts;
+}
+
+std::string join(const std::vector<std::string> &parts, const char *sep) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
+    return out;
+}
+
+// The share command of one dfstab line with HOST taken out of its access
+// lists: false when the line must go (it shares PATH and HOST is null, or
+// no access list is left, which would open the share to every host);
+// true with LINE unchanged or rewritten otherwise.
+bool withdraw_in_share_line(std::string &line, const std::string &path, const char *host, bool &changed) {
+    std::vector<std::string> w = share_words(line);
+    if (w.empty()) return true;
+    size_t slash = w[0].rfind('/');
+    if ((slash == std::string::npos ? w[0] : w[0].substr(slash + 1)) != "share") return true;
+    size_t opts = 0, i = 1;
+    for (; i < w.size() && w[i].size() > 1 && w[i][0] == '-'; i += 2)
+        if (w[i] == "-o") opts = i + 1;
+    if (i >= w.size() || canonical(w[i]) != path) return true;
+    if (!host) {
+        changed = true;
+        return false;
+    }
+    if (opts == 0 || opts >= w.size()) return true;
+    bool removed = false, lists_left = false;
+    std::vector<std::string> kept;
+    for (const std::string &opt : split(w[opts], ',')) {
+        size_t eq = opt.find('=');
+        std::string key = opt.substr(0, eq);
+        if (eq == std::string::npos || (key != "rw" && key != "ro" && key != "root" && key != "access")) {
+            kept.push_back(opt);
+            continue;
+        }
+        std::vector<std::string> hosts;
+        for (const std::string &h : split(opt.substr(eq + 1), ':'))
+            if (same_host(h, host)) removed = true;
+            else if (!h.empty()) hosts.push_back(h);
+        if (hosts.empty()) continue;
+        if (key != "root") lists_left = true;
+        kept.push_back(key + "=" + join(hosts, ":"));
+    }
+    if (!removed) return true;
+    changed = true;
+    if (!lists_left) return false;
+    w[opts] = join(kept, ",");
+    line = join(w, " ");
+    return true;
+}
+
+std::string withdraw_in_dfstab(const std::string &text, const std::string &path, const char *host, bool &changed) {
+    std::string out;
+    changed = false;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t nl = text.find('\n', pos);
+        std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+        if (!withdraw_in_share_line(line, path, host, changed)) continue;
+        out += line + "\n";
+    }
+    return out;
 }
 
 }  // namespace
@@ -270,7 +360,8 @@ int withdraw_share(const char *fstype, const char *path, const char *host, const
                 return record(changed ? ADM_PARTIAL : ADM_CLEAN, MSG_FAILED, id, step.c_str(), std::strerror(r));
             }
             bool file_changed;
-            std::string updated = withdraw_in_exports(text, target, host, file_changed);
+            std::string updated = file == SHARE_DFSTAB ? withdraw_in_dfstab(text, target, host, file_changed)
+                                                       : withdraw_in_exports(text, target, host, file_changed);
             if (file_changed) rewrites.emplace_back(file, updated);
         }
         for (const auto &[file, text] : rewrites) {

@@ -7,6 +7,9 @@
 inline constexpr char SHARE_RUNNING_TAB[] = "/var/lib/nfs/etab";
 inline constexpr char SHARE_BOOT_TAB[] = "/etc/exports";
 inline constexpr char SHARE_BOOT_DIR[] = "/etc/exports.d";
+// Share commands run at boot, kept for clients set up from other hosts'
+// tools; read and changed when present.
+inline constexpr char SHARE_DFSTAB[] = "/etc/dfs/dfstab";
 
 // Stops sharing PATH to HOST, or to every client when HOST is null.
 // FSTYPE: null or "nfs". TAKEEFFECT: "nowonly" (the running table),
