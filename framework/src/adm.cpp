@@ -32,8 +32,10 @@ void print_human(const adm::Result &res) {
     }
     if (res.has_error)
         std::fprintf(stderr, "%s %d: %s\n", res.exit == 0 ? "warning" : "error", res.code, res.message.c_str());
-    if (res.cleanup == 1) std::fputs("host unchanged\n", stderr);
-    else if (res.cleanup == 2) std::fputs("host partly changed\n", stderr);
+    // Cleanliness says what a failure left behind; on success it means
+    // nothing, whatever the method recorded at start-up.
+    if (res.exit == 1 && res.cleanup == 1) std::fputs("host unchanged\n", stderr);
+    else if (res.exit == 1 && res.cleanup == 2) std::fputs("host partly changed\n", stderr);
 }
 
 void print_json(const adm::Result &res) {
@@ -53,7 +55,8 @@ void print_json(const adm::Result &res) {
     out += "],\"error\":";
     out += res.has_error ? "{\"code\":" + std::to_string(res.code) + ",\"message\":" + json_string(res.message) + "}"
                          : "null";
-    out += ",\"cleanup\":" + (res.cleanup ? std::to_string(res.cleanup) : std::string("null")) + "}\n";
+    bool cleanup = res.exit == 1 && res.cleanup;
+    out += ",\"cleanup\":" + (cleanup ? std::to_string(res.cleanup) : std::string("null")) + "}\n";
     put(out);
 }
 
@@ -75,8 +78,11 @@ int cmd_run(int argc, char **argv) {
         adm::Arg a;
         a.name = eq ? std::string(argv[i], static_cast<size_t>(eq - argv[i])) : std::string(argv[i]);
         if (eq) a.value = std::string(eq + 1);
-        if (a.name.empty()) {
-            std::fprintf(stderr, "adm: argument \"%s\" has no name\n", argv[i]);
+        // Argument names are words; anything else (an option after the
+        // method name above all) must not reach the method as an argument.
+        if (!adm::valid_word(a.name)) {
+            std::fprintf(stderr, "adm: \"%s\" is not an argument name (NAME=VALUE, NAME a word of a-z, 0-9 "
+                         "and _); options go before the method\n", adm::printable(argv[i], 64).c_str());
             return 2;
         }
         args.push_back(std::move(a));

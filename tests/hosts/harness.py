@@ -48,7 +48,7 @@ class HostRun:
 
 
 def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testhost", domain=None,
-                drop_caps=(), env=None, json_output=True, adm_class=None):
+                drop_caps=(), env=None, json_output=True, adm_class=None, veths=(), host_opts=(), setup=()):
     """Runs `adm run [--json] METHOD ARGS...` in a new test host.
 
     files: {path: {"content": text, "mode": "644"} | {"dir": True} | None}
@@ -57,8 +57,11 @@ def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testh
     argv = [ADM, "run"] + (["--json"] if json_output else []) + (["--class", adm_class] if adm_class else [])
     argv += [method] + list(args)
     req = {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": argv,
-           "drop_caps": list(drop_caps), "env": env or {}}
-    host_opts = ["--hostname", hostname] + (["--domain", domain] if domain else [])
+           "drop_caps": list(drop_caps), "env": env or {},
+           "setup": [list(c) for c in setup]}
+    host_opts = ["--hostname", hostname] + (["--domain", domain] if domain else []) + list(host_opts)
+    for v in veths:
+        host_opts += ["--veth", v]
     if not os.path.realpath(BUILD).startswith(os.path.realpath(TOP) + os.sep):
         host_opts += ["--bind", BUILD]
     proc = subprocess.run([TESTHOST] + host_opts + ["--", "python3", INHOST, json.dumps(req)],

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Runs one adm command inside a test host and reports what happened.
 
-Reads a request (JSON) from its one argument: files to write first, paths
-to make read-only, the adm command line, capabilities to drop from it, its
+Reads a request (JSON) from its one argument: files to write first,
+commands to run first (argument vectors that must succeed), paths to make
+read-only, the adm command line, capabilities to drop from it, its
 environment additions, and the files to read back. Prints one JSON object:
 the command's exit status, standard output and error, the running node and
 domain names, and each file asked for (content, mode and the names of any
-other entries in its directory).
+other entries in its directory; its kind, a link's target, a device's
+numbers).
 """
 import json
 import os
+import stat
 import subprocess
 import sys
 
@@ -37,6 +40,11 @@ def read_file(path):
         return None
     st = os.lstat(path)
     entry = {"mode": oct(st.st_mode & 0o7777)[2:], "siblings": sorted(os.listdir(os.path.dirname(path)))}
+    entry["kind"] = stat.filemode(st.st_mode)[0]  # "-" file, "d", "l" link, "p" FIFO, "c", "b" device
+    if os.path.islink(path):
+        entry["link"] = os.readlink(path)
+    if stat.S_ISCHR(st.st_mode) or stat.S_ISBLK(st.st_mode):
+        entry["rdev"] = [os.major(st.st_rdev), os.minor(st.st_rdev)]
     if os.path.isfile(path):
         with open(path, "rb") as f:
             entry["content"] = f.read().decode("utf-8", "surrogateescape")
@@ -51,6 +59,8 @@ def running(name):
 def main():
     req = json.loads(sys.argv[1])
     write_files(req.get("files", {}))
+    for cmd in req.get("setup", []):
+        subprocess.run(cmd, check=True)
     for path in req.get("readonly", []):
         subprocess.run(["mount", "--bind", path, path], check=True)
         subprocess.run(["mount", "-o", "remount,bind,ro", path], check=True)
