@@ -22,14 +22,15 @@ READ += [ZONES + "/localtime"]
 
 
 def tree(**extra):
-    files = dirs(ROOT, ROOT + "/etc", ROOT + "/var/yp", "/export/exec", "/export/share", ZONES + "/US")
+    files = dirs(ROOT, ROOT + "/etc", ROOT + "/var/yp", "/export/exec", "/export/share", ZONES + "/US",
+                 ZONES + "/America")
     files.update({
         ROOT + "/etc/fstab": file(OLD_FSTAB),
         ROOT + "/etc/ttytab": file(TTYTAB),
         ROOT + "/var/yp/Makefile": file("all:\n"),
         ROOT + "/var/yp/updaters": file("updaters\n"),
         ROOT + "/var/yp/aliases": file("kept\n"),
-        ZONES + "/US/Pacific": file("TZif pacific\n"),
+        ZONES + "/America/Los_Angeles": file("TZif pacific\n"),
     })
     files.update(extra)
     return files
@@ -44,8 +45,12 @@ def args(**over):
     return [k + "=" + v for k, v in a.items() if v is not None]
 
 
-def tailor(*argv, files=None, **opts):
-    return adm_in_host(METHOD, *argv, files=files or tree(), read=READ, **opts)
+# Zone files are often relative links to others.
+ZONE_LINK = ["ln", "-s", "../America/Los_Angeles", ZONES + "/US/Pacific"]
+
+
+def tailor(*argv, files=None, setup=(), **opts):
+    return adm_in_host(METHOD, *argv, files=files or tree(), read=READ, setup=[ZONE_LINK] + list(setup), **opts)
 
 
 FSTAB = tab("srv:/export/root/c1 / nfs rw 0 0",
@@ -68,7 +73,8 @@ class LegacyTest(unittest.TestCase):
         # Only the first "vexa" of a line is the terminal type.
         self.assertEqual(run.content(ROOT + "/etc/ttytab"), TTYTAB.replace(
             '" vexa on', '" xterm on').replace('getty vexa.9600" vexa', 'getty xterm.9600" vexa'))
-        self.assertEqual(run.content(ZONES + "/localtime"), "TZif pacific\n")
+        self.assertEqual((run.files[ZONES + "/localtime"]["kind"], run.content(ZONES + "/localtime")),
+                         ("-", "TZif pacific\n"))
         devices = {"/dev/console": [5, 1], "/dev/null": [1, 3], "/dev/ptyp0": [2, 0], "/dev/ttyqf": [3, 31],
                    "/dev/ttyrf": [3, 47], "/dev/win0": [4, 1], "/dev/win47": [4, 48]}
         for path, numbers in devices.items():
@@ -93,6 +99,7 @@ class LegacyTest(unittest.TestCase):
             (args(rootpath=""), (10, message(CAT, 10, METHOD, '""', "rootpath"))),
             (args(sharepath=None), (1, message(CAT, 1, METHOD, "sharepath"))),
             (args(term="vt100 on"), (10, message(CAT, 10, METHOD, "vt100 on", "term"))),
+            (args(domain="example.org\nevil"), (10, message(CAT, 10, METHOD, "example.org\nevil", "domain"))),
             (args(timezone="../../../etc/shadow"), (10, message(CAT, 10, METHOD, "../../../etc/shadow", "timezone"))),
         )
         for argv, error in cases:
