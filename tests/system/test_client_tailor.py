@@ -86,6 +86,12 @@ class KindsTest(unittest.TestCase):
                 self.assertEqual(run.content(ROOT + "/etc/timezone"), "Europe/Berlin\n")
                 self.assertEqual(run.files[ROOT + "/etc/localtime"]["link"], "/usr/share/zoneinfo/Europe/Berlin")
 
+    def test_client_without_a_vfstab(self):
+        run = tailor(*args("DISKLESS"), files=client_tree(**{ROOT + "/etc/vfstab": None}))
+        self.assertEqual((run.exit, run.error), (0, None), run.stderr)
+        self.assertEqual(run.content(ROOT + "/etc/vfstab"), DISKLESS_VFSTAB.replace(VFSTAB_HEADER + "# kept too\n", ""))
+        self.assertEqual(run.files[ROOT + "/etc/vfstab"]["mode"], "644")
+
     def test_boot_script(self):
         run = tailor(*args("DISKLESS"))
         lines = run.content(ROOT + "/etc/bootrc").splitlines()

@@ -138,14 +138,6 @@ int cleanup_tftpboot_dir(const char *method_id, const char *addr);
 
 // ---- Helpers of the client methods --------------------------------------
 
-// Runs ARGV[0] with the argument vector ARGV (null-terminated; no shell),
-// standard input from /dev/null, standard output on OUT_FD (-1: discarded)
-// and standard error discarded: the callers judge a command by its result
-// and files, never by its messages. The exit status (128+N after signal N), or
-// -1 with errno set when the command could not be started. Commands whose
-// output is read go through run_command of hostcfg_command.h.
-int run_command_to(const char *const argv[], int out_fd);
-
 // Appends TEXT to the file at PATH (created, mode 0644, when absent): written,
 // flushed to disk and closed. 0: done; -1 (errno set).
 int append_line(const char *path, const char *text);
