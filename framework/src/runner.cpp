@@ -294,12 +294,22 @@ std::vector<std::string> class_dirs() {
         for (auto &d : split(cp, ':', true)) dirs.push_back(d);
         return dirs;
     }
+    // An installed adm (PREFIX/bin/adm) has its methods in PREFIX/lib/adm/
+    // classes and looks nowhere else; one run from the build tree has them
+    // in build/classes.
     std::string here = self_dir();
-    for (const char *rel : {"/../classes", "/../libexec/adm/classes"}) {
+    for (const char *rel : {"/../lib/adm/classes", "/../classes"}) {
         char buf[PATH_MAX];
-        if (::realpath((here + rel).c_str(), buf) && is_dir(buf)) dirs.push_back(buf);
+        if (::realpath((here + rel).c_str(), buf) && is_dir(buf)) {
+            dirs.push_back(buf);
+            break;
+        }
     }
     return dirs;
+}
+
+std::string data_file(const std::string &name) {
+    return self_dir() + "/../share/adm/" + name;
 }
 
 std::vector<std::pair<std::string, std::string>> installed_methods(const std::string &only_class) {

@@ -31,6 +31,10 @@ std::string check_arg_names(const std::vector<Arg> &args);
 // to the running program.
 std::vector<std::string> class_dirs();
 
+// The path of data file NAME of the installed (or build) tree:
+// PREFIX/share/adm/NAME beside PREFIX/bin/adm.
+std::string data_file(const std::string &name);
+
 // Every installed method: (class, method) pairs sorted by class then method.
 std::vector<std::pair<std::string, std::string>> installed_methods(const std::string &only_class);
 

@@ -64,15 +64,26 @@ def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testh
         host_opts += ["--veth", v]
     if not os.path.realpath(BUILD).startswith(os.path.realpath(TOP) + os.sep):
         host_opts += ["--bind", BUILD]
-    proc = subprocess.run([TESTHOST] + host_opts + ["--", "python3", INHOST, json.dumps(req)],
-                          capture_output=True, cwd="/")
+    # The request goes over standard input: files it carries may be larger
+    # than one command-line argument can be.
+    proc = subprocess.run([TESTHOST] + host_opts + ["--", "python3", INHOST, "-"],
+                          input=json.dumps(req).encode(), capture_output=True, cwd="/")
     if proc.returncode != 0:
         raise RuntimeError("test host failed: " + proc.stderr.decode(errors="replace"))
     return HostRun(json.loads(proc.stdout))
 
 
-def file(content, mode="644"):
-    return {"content": content, "mode": mode}
+def file(content, mode="644", owner=None):
+    """A file entry; OWNER is a (uid, gid) pair."""
+    entry = {"content": content, "mode": mode}
+    if owner is not None:
+        entry["owner"] = list(owner)
+    return entry
+
+
+def binary_file(data, mode="755", owner=None):
+    """A file entry holding the bytes DATA."""
+    return file(data.decode("utf-8", "surrogateescape"), mode, owner)
 
 
 _catalogs = {}

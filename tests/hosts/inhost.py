@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Runs one adm command inside a test host and reports what happened.
 
-Reads a request (JSON) from its one argument: files to write first,
-commands to run first (argument vectors that must succeed), paths to make
-read-only, the adm command line, capabilities to drop from it, its
-environment additions, and the files to read back. Prints one JSON object:
+Reads a request (JSON) from its one argument, or from standard input when
+that is "-": files to write first, commands to run first (argument vectors
+that must succeed), paths to make read-only, the adm command line,
+capabilities to drop from it, its environment additions, and the files to
+read back. Prints one JSON object:
 the command's exit status, standard output and error, the running node and
 domain names, and each file asked for (content, mode and the names of any
 other entries in its directory; its kind, a link's target, a device's
@@ -32,6 +33,9 @@ def write_files(files):
             continue
         with open(path, "wb") as f:
             f.write(entry["content"].encode("utf-8", "surrogateescape"))
+        if "owner" in entry:
+            # Before the mode: a change of owner clears set-id bits.
+            os.chown(path, *entry["owner"])
         os.chmod(path, int(entry.get("mode", "644"), 8))
 
 
@@ -57,7 +61,7 @@ def running(name):
 
 
 def main():
-    req = json.loads(sys.argv[1])
+    req = json.loads(sys.stdin.read() if sys.argv[1] == "-" else sys.argv[1])
     write_files(req.get("files", {}))
     for cmd in req.get("setup", []):
         subprocess.run(cmd, check=True)
