@@ -1,22 +1,19 @@
 #include <cerrno>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <cstdio>
 
+#include "adm_command.h"
 #include "hostcfg_net.h"
 
-extern char **environ;
-
 int spawn_wait(const char *const argv[]) {
-    pid_t pid;
-    int r = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char *const *>(argv), environ);
-    if (r != 0) {
+    command_pipe cmd;
+    if (int r = command_open(argv, true, &cmd); r != 0) {
         errno = r;
         return -1;
     }
-    int status;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    char buf[512];
+    while (std::fread(buf, 1, sizeof buf, cmd.out) > 0) {
+    }
+    return command_close(&cmd);
 }
 
 int assign_init_state(const char *level) {

@@ -27,6 +27,8 @@ class HostRun:
         self.hostname = report["hostname"]
         self.domainname = report["domainname"]
         self.files = report["files"]
+        self.mounts = report.get("mounts", [])
+        self.after = report.get("after", [])
         self.json = json.loads(self.stdout) if self.stdout.startswith("{") else None
 
     @property
@@ -48,17 +50,23 @@ class HostRun:
 
 
 def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testhost", domain=None,
-                drop_caps=(), env=None, json_output=True, adm_class=None, veths=(), host_opts=(), setup=()):
+                drop_caps=(), env=None, json_output=True, adm_class=None, tmpfs=None, veths=(), host_opts=(),
+                setup=(), after=()):
     """Runs `adm run [--json] METHOD ARGS...` in a new test host.
 
     files: {path: {"content": text, "mode": "644"} | {"dir": True} | None}
-    written before the run (None removes the path); readonly: paths made
-    read-only after that; read: files reported afterwards."""
+    written before the run, missing parent directories made first (None
+    removes the path); readonly: paths made read-only after that; read:
+    files reported afterwards; tmpfs: {path: size} file systems mounted
+    first; veths: testhost --veth values ("NAME=ADDR/LEN"); host_opts:
+    further testhost options; setup: commands (argument vectors) run in the
+    test host before the method; after: commands run after it, whose
+    outputs are the result's `after` list."""
     argv = [ADM, "run"] + (["--json"] if json_output else []) + (["--class", adm_class] if adm_class else [])
     argv += [method] + list(args)
     req = {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": argv,
-           "drop_caps": list(drop_caps), "env": env or {},
-           "setup": [list(c) for c in setup]}
+           "drop_caps": list(drop_caps), "env": env or {}, "tmpfs": tmpfs or {},
+           "setup": [list(c) for c in setup], "after": [list(c) for c in after]}
     host_opts = ["--hostname", hostname] + (["--domain", domain] if domain else []) + list(host_opts)
     for v in veths:
         host_opts += ["--veth", v]

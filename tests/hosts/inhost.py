@@ -2,14 +2,16 @@
 """Runs one adm command inside a test host and reports what happened.
 
 Reads a request (JSON) from its one argument, or from standard input when
-that is "-": files to write first, commands to run first (argument vectors
-that must succeed), paths to make read-only, the adm command line,
-capabilities to drop from it, its environment additions, and the files to
-read back. Prints one JSON object:
+that is "-": small file systems to mount (tmpfs of a given size), files to
+write first, commands to run first (argument vectors that must succeed),
+paths to make read-only, the adm command line, capabilities to drop from
+it, its environment additions, commands to run afterwards (their standard
+output is reported), and the files to read back. Prints one JSON object:
 the command's exit status, standard output and error, the running node and
-domain names, and each file asked for (content, mode and the names of any
+domain names, each file asked for (content, mode and the names of any
 other entries in its directory; its kind, a link's target, a device's
-numbers).
+numbers), and the mount points left afterwards.
+Files are written after their missing parent directories are made.
 """
 import json
 import os
@@ -31,6 +33,7 @@ def write_files(files):
                 os.unlink(path)
             os.makedirs(path, exist_ok=True)
             continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(entry["content"].encode("utf-8", "surrogateescape"))
         if "owner" in entry:
@@ -55,6 +58,11 @@ def read_file(path):
     return entry
 
 
+def mount_points():
+    with open("/proc/self/mounts") as f:
+        return [line.split()[1].encode().decode("unicode_escape") for line in f]
+
+
 def running(name):
     with open("/proc/sys/kernel/" + name) as f:
         return f.read().rstrip("\n")
@@ -62,6 +70,9 @@ def running(name):
 
 def main():
     req = json.loads(sys.stdin.read() if sys.argv[1] == "-" else sys.argv[1])
+    for path, size in req.get("tmpfs", {}).items():
+        os.makedirs(path, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", path], check=True)
     write_files(req.get("files", {}))
     for cmd in req.get("setup", []):
         subprocess.run(cmd, check=True)
@@ -75,6 +86,8 @@ def main():
     env = dict(os.environ)
     env.update(req.get("env", {}))
     proc = subprocess.run(argv, capture_output=True, env=env)
+    after = [subprocess.run(cmd, capture_output=True).stdout.decode("utf-8", "surrogateescape")
+             for cmd in req.get("after", [])]
     print(json.dumps({
         "exit": proc.returncode,
         "stdout": proc.stdout.decode("utf-8", "surrogateescape"),
@@ -82,6 +95,8 @@ def main():
         "hostname": running("hostname"),
         "domainname": running("domainname"),
         "files": {p: read_file(p) for p in req.get("read", [])},
+        "mounts": mount_points(),
+        "after": after,
     }))
 
 

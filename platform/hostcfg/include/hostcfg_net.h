@@ -62,8 +62,8 @@ int assign_if_flags(const char *name, const char *status, const char *trailers,
 // otherwise -1 (errno set when it could not be started).
 int assign_init_state(const char *level);
 
-// Runs the command ARGV (ARGV[0] found on PATH, no shell), with this
-// process's environment and descriptors, and waits for it. Its exit status;
-// 128 plus the signal number when a signal ended it; -1 with errno set when
-// it could not be started.
+// Runs the command ARGV (ARGV[0] found on PATH, no shell) with its input
+// from /dev/null and its output, errors included, read and dropped, and
+// waits for it. Its exit status; 128 plus the signal number when a signal
+// ended it; -1 with errno set when it could not be started.
 int spawn_wait(const char *const argv[]);
