@@ -17,21 +17,6 @@ static const char *const COLUMNS[] = {"resource", "fsckdev", "mountpt", "fstype"
 // The running table, in the form of a vfstab.
 static const char MOUNTS[] = "/proc/self/mounts";
 
-// The octal escapes (\040 for a blank) of the mount table undone.
-static void unescape(std::string &s) {
-    size_t o = 0;
-    for (size_t i = 0; i < s.size(); ++i, ++o) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' &&
-            s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
-            s[o] = static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
-            i += 3;
-        } else {
-            s[o] = s[i];
-        }
-    }
-    s.resize(o);
-}
-
 // A mount table line "device mountpoint type options freq pass" as the
 // vfstab line "device - mountpoint type - no options", as mounted systems
 // are listed.
@@ -90,7 +75,7 @@ int main() {
             col_list *c = find_column(cols, i);
             if (!c) break;
             value = std::strcmp(c->text, "-") == 0 ? "" : c->text;
-            if (!boot) unescape(value);
+            if (!boot) value = unescape_octal(value);
             adm_args_set(COLUMNS[i], ADM_STRING, value.size(), value.c_str());
         }
         free_col_list(&cols);

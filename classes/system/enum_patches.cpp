@@ -90,12 +90,13 @@ int main() {
             // A patch whose information text is recorded here is listed
             // from the packages it was applied to.
             if (get_env_var(f, ("PATCH_INFO_" + id).c_str(), info) != 0) {
-                bool has_version = get_env_var(f, "VERSION", version) == 0;
+                // "PKG VERSION", or the package alone when it has no version.
+                std::string named = get_env_var(f, "VERSION", version) == 0 ? pkg + " " + version : pkg;
                 if (Patch *p = a.find(id)) {
-                    p->pkgs += ", " + pkg + " " + (has_version ? version : "");
+                    p->pkgs += ", " + named;
                 } else {
                     Patch &n = a.add(id);
-                    n.pkgs = has_version ? pkg + " " + version : pkg;
+                    n.pkgs = named;
                     if (get_env_var(f, "VELT_OBSOLETES", value) == 0 && !value.empty()) {
                         n.has_obsoletes = true;
                         n.obsoletes = value;

@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,9 +15,8 @@
 #include <vector>
 
 #include "hostcfg.h"
+#include "hostcfg_command.h"
 #include "hostcfg_daemon.h"
-
-extern char **environ;
 
 namespace {
 
@@ -101,26 +99,9 @@ int check_rarpd(const char *ifname) {
 
 int start_daemon(const char *path, const char *arg) {
     if (!path || !*path) return EINVAL;
-    std::vector<char *> argv{const_cast<char *>(path)};
-    if (arg) argv.push_back(const_cast<char *>(arg));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const char *argv[] = {path, arg, nullptr};
     pid_t pid;
-    int r = ::posix_spawn(&pid, path, &fa, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
+    int r = spawn_command(argv, -1, SPAWN_NEW_SESSION, &pid);
     if (r != 0) return r;
     // A daemon forks into the background and its first process exits; one
     // that stays in the foreground is running too.

@@ -12,6 +12,7 @@
 
 #include "adm_skel.h"
 #include "hostcfg.h"
+#include "hostcfg_columns.h"
 #include "hostcfg_command.h"
 #include "hostcfg_share.h"
 
@@ -63,21 +64,6 @@ std::string canonical(std::string p) {
     return p;
 }
 
-// Undoes the octal escapes (\040 for a blank) of the export tables.
-std::string unescape(const std::string &s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' &&
-            s[i + 3] <= '7') {
-            out.push_back(static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
-            i += 3;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
 bool same_host(const std::string &a, const char *b) { return ::strcasecmp(a.c_str(), b) == 0; }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -108,7 +94,7 @@ bool parse_entry(const std::string &line, ExportEntry &e) {
         value = line.substr(start, i - start);
     }
     e.path_token = line.substr(start, i - start);
-    e.path = canonical(unescape(value));
+    e.path = canonical(unescape_octal(value));
     while (i < n) {
         while (i < n && blank(line[i])) ++i;
         if (i == n) break;
@@ -327,7 +313,7 @@ int withdraw_share(const char *fstype, const char *path, const char *host, const
             std::string line = tab.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
             pos = nl == std::string::npos ? tab.size() : nl + 1;
             size_t tabc = line.find('\t');
-            if (tabc == std::string::npos || canonical(unescape(line.substr(0, tabc))) != target) continue;
+            if (tabc == std::string::npos || canonical(unescape_octal(line.substr(0, tabc))) != target) continue;
             std::string client = client_name(line.substr(tabc + 1));
             if ((!host || same_host(client, host)) &&
                 std::find(clients.begin(), clients.end(), client) == clients.end())

@@ -4,7 +4,7 @@
 #include <string>
 #include <sys/types.h>
 
-inline constexpr char TFTPBOOT_DIR[] = "/tftpboot";
+#include "hostcfg_client.h"  // TFTPBOOT_DIR
 
 // Whether a process named NAME runs (its command name, or the last part
 // of its program path). 1: running, *PID set to the first found; 2: not.
