@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <string>
 
-#include "hostcfg_daemon.h"
-
 // ---- Arguments ----------------------------------------------------------
 
 // Sets *VALUEP to the value of argument NAME, or to DEF when the argument is
@@ -108,8 +106,9 @@ int makedevs(const char *devdir, const char *groups);
 
 // ---- Boot-file areas ----------------------------------------------------
 
-// The remote-program-load directory; the TFTP one is TFTPBOOT_DIR.
+// The remote-program-load and TFTP boot directories.
 inline constexpr char RPLBOOT_DIR[] = "/rplboot";
+inline constexpr char TFTPBOOT_DIR[] = "/tftpboot";
 
 // The client's boot file name: its IPv4 address ADDR as eight upper-case
 // hexadecimal digits ("10.1.2.3" gives "0A010203"); empty when ADDR is not
