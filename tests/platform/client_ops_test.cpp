@@ -39,8 +39,8 @@ TEST_F(ClientOps, MntaddReplacesTheEntryOfItsMountPointOrAppends) {
     EXPECT_EQ(mntadd(v.c_str(), "srv:/b", "-", "/usr", "nfs", "-", "-", "rw"), 0);
     EXPECT_EQ(mntadd(v.c_str(), "/dev/swap", "-", "-", "swap", "-", "no", "-"), 0);
     EXPECT_EQ(mntadd(v.c_str(), "/dev/swap2", "-", "-", "swap", "-", "-", "-"), 0);
-    EXPECT_EQ(slurp(v), "# header\nsrv:/b\t-\t/usr\tnfs\t-\t-\trw\n/dev/swap\t-\t-\tswap\t-\tno\t-\n# tail\n"
-                        "/dev/swap2\t-\t-\tswap\t-\t-\t-\n");
+    EXPECT_EQ(slurp(v), "# header\nsrv:/b - /usr nfs - - rw\n/dev/swap - - swap - no -\n# tail\n"
+                        "/dev/swap2 - - swap - - -\n");
     // A field that would break the columns changes nothing.
     std::string before = slurp(v);
     for (const char *bad : {"", "a b", "a\tb", "a\nb"}) {
@@ -54,7 +54,7 @@ TEST_F(ClientOps, MntaddReplacesTheEntryOfItsMountPointOrAppends) {
     std::string f = DIR + "/fstab";
     EXPECT_EQ(mntadd4x(f.c_str(), "srv:/r", "/", "nfs", "rw", "0", "0"), 0);
     EXPECT_EQ(mntadd4x(f.c_str(), "srv:/r2", "/", "nfs", "ro", "0", "0"), 0);
-    EXPECT_EQ(slurp(f), "srv:/r2\t/\tnfs\tro\t0\t0\n");
+    EXPECT_EQ(slurp(f), "srv:/r2 / nfs ro 0 0\n");
 }
 
 TEST_F(ClientOps, SetHostsKeepsEveryOtherLine) {

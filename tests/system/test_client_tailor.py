@@ -52,7 +52,7 @@ CLIENT_HOSTS = "# client host table\n127.0.0.1\tlocalhost\n10.9.0.5\tc1\n10.9.0.
 class KindsTest(unittest.TestCase):
     def test_diskless_and_cache_only_roots(self):
         # An absent clienttype is a diskless client; an empty kvmpath adds no /usr/kvm entry.
-        no_kvm = DISKLESS_VFSTAB.replace("srv:/export/exec/kvm\t-\t/usr/kvm\tnfs\t-\t-\tro\n", "")
+        no_kvm = DISKLESS_VFSTAB.replace("srv:/export/exec/kvm - /usr/kvm nfs - - ro\n", "")
         cases = (("DISKLESS", args("DISKLESS"), DISKLESS_VFSTAB),
                  ("COC", args("COC"), COC_VFSTAB),
                  ("absent", args(None, kvmpath=""), no_kvm))
@@ -117,7 +117,7 @@ class KindsTest(unittest.TestCase):
                 self.assertEqual(xp, [] if entry is None else tab(entry).splitlines())
                 if entry:
                     # Right after the /usr entry.
-                    self.assertIn("\t/usr\t", lines[lines.index(xp[0]) - 1])
+                    self.assertIn(" /usr ", lines[lines.index(xp[0]) - 1])
 
 
 class X86Test(unittest.TestCase):

@@ -47,7 +47,8 @@ bool isa_is_x86(const char *isa);
 
 // ---- File system tables and host table ----------------------------------
 
-// Puts an entry of seven fields, in vfstab column order, into VFSTAB: it
+// Puts an entry of seven fields, in vfstab column order and separated by
+// single blanks, into VFSTAB: it
 // replaces the entry for the same mount point (for a swap entry with mount
 // point "-", the same device) or is appended; every other line stays. The
 // file is replaced whole. 0: the entry is in the file; -1 (errno set): it is
