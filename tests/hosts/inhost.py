@@ -9,11 +9,13 @@ it, its environment additions, commands to run afterwards (their standard
 output is reported), and the files to read back. Prints one JSON object:
 the command's exit status, standard output and error, the running node and
 domain names, each file asked for (content, mode and the names of any
-other entries in its directory), and the mount points left afterwards.
+other entries in its directory; its kind, a link's target, a device's
+numbers), and the mount points left afterwards.
 Files are written after their missing parent directories are made.
 """
 import json
 import os
+import stat
 import subprocess
 import sys
 
@@ -45,6 +47,11 @@ def read_file(path):
         return None
     st = os.lstat(path)
     entry = {"mode": oct(st.st_mode & 0o7777)[2:], "siblings": sorted(os.listdir(os.path.dirname(path)))}
+    entry["kind"] = stat.filemode(st.st_mode)[0]  # "-" file, "d", "l" link, "p" FIFO, "c", "b" device
+    if os.path.islink(path):
+        entry["link"] = os.readlink(path)
+    if stat.S_ISCHR(st.st_mode) or stat.S_ISBLK(st.st_mode):
+        entry["rdev"] = [os.major(st.st_rdev), os.minor(st.st_rdev)]
     if os.path.isfile(path):
         with open(path, "rb") as f:
             entry["content"] = f.read().decode("utf-8", "surrogateescape")
