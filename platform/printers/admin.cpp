@@ -93,12 +93,24 @@ ipp_status_t lookup(const char *name, std::string &device_uri) {
     return s;
 }
 
+// The queue's state and acceptance, each in a request of its own. They are
+// set as queue attributes: the requests to enable or accept are refused to
+// a user the queue's allowed users leave out, even to the administrator.
+ipp_status_t set_flag(const char *name, const char *attr, int value) {
+    ipp_t *req = new_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, name);
+    if (std::strcmp(attr, "printer-state") == 0)
+        ippAddInteger(req, IPP_TAG_PRINTER, IPP_TAG_ENUM, attr, value ? IPP_PSTATE_IDLE : IPP_PSTATE_STOPPED);
+    else
+        ippAddBoolean(req, IPP_TAG_PRINTER, attr, static_cast<char>(value));
+    return send(req, "/admin/");
+}
+
 // The steps after the queue's settings: state, acceptance, default. 0 or
 // a failure result.
 int finish_steps(const char *name, int enabled, int accepting, int is_default, bool &changed) {
-    if (!ok(simple(enabled ? IPP_OP_RESUME_PRINTER : IPP_OP_PAUSE_PRINTER, name))) return PRT_ENABLE;
+    if (!ok(set_flag(name, "printer-state", enabled))) return PRT_ENABLE;
     changed = true;
-    if (!ok(simple(accepting ? IPP_OP_CUPS_ACCEPT_JOBS : IPP_OP_CUPS_REJECT_JOBS, name))) return PRT_ACCEPT;
+    if (!ok(set_flag(name, "printer-is-accepting-jobs", accepting))) return PRT_ACCEPT;
     if (is_default && !ok(simple(IPP_OP_CUPS_SET_DEFAULT, name))) return PRT_NO_DEFAULT;
     return 0;
 }
@@ -121,6 +133,18 @@ int add_queue(const char *name, settings &s, int enabled, int accepting, int is_
     int r = ok(modify(name, s, false)) ? finish_steps(name, enabled, accepting, is_default, changed) : PRT_ADMIN;
     if (r != 0) partly = !ok(simple(IPP_OP_CUPS_DELETE_PRINTER, name));
     return r;
+}
+
+// URI with its host replaced by HOST; the rest stays as it is written.
+std::string with_host(const std::string &uri, const char *host) {
+    size_t start = uri.find("://");
+    if (start == std::string::npos) return uri;
+    start += 3;
+    size_t at = uri.find('@', start), slash = uri.find('/', start);
+    if (at != std::string::npos && at < slash) start = at + 1;
+    size_t end = uri[start] == '[' ? uri.find(']', start) + 1 : uri.find_first_of(":/", start);
+    if (end == std::string::npos || end == 0) end = uri.size();
+    return uri.substr(0, start) + host + uri.substr(end);
 }
 
 // Applies S and the flags to the existing queue NAME.
@@ -215,13 +239,7 @@ extern "C" int change_remote_printer(printer_record *record) {
         s.device_uri = remote_uri(probe_protocol(record->printer_host, record->name), record->printer_host,
                                   record->name);
     } else if (std::strcmp(now.printer_host, record->printer_host) != 0) {
-        char scheme[32], user[256], host[256], resource[HTTP_MAX_URI], uri[HTTP_MAX_URI];
-        int port = 0;
-        httpSeparateURI(HTTP_URI_CODING_NONE, current.c_str(), scheme, sizeof scheme, user, sizeof user, host,
-                        sizeof host, &port, resource, sizeof resource);
-        httpAssembleURI(HTTP_URI_CODING_NONE, uri, sizeof uri, scheme, user[0] ? user : nullptr,
-                        record->printer_host, port, resource);
-        s.device_uri = uri;
+        s.device_uri = with_host(current, record->printer_host);
     }
     return change_queue(record->name, s, record->enabled, record->accepting, record->is_default);
 }

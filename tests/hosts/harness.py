@@ -1,6 +1,7 @@
 """Test harness: runs methods through build/bin/adm inside fresh test hosts.
 
-Tests build a request with adm_in_host() and check the result's rows, error
+Tests run a method in a host of its own with adm_in_host(), or several
+commands in one host with a HostSession, and check the result's rows, error
 code and message, cleanliness, exit status and the files left behind.
 Expected message texts are built from the catalogue data files, so a test
 checks which arguments a message received and in which order.
@@ -47,6 +48,24 @@ class HostRun:
         return None if f is None else f.get("content")
 
 
+def adm_argv(method, *args, json_output=True, adm_class=None):
+    """The command line of `adm run` for METHOD with ARGS."""
+    argv = [ADM, "run"] + (["--json"] if json_output else []) + (["--class", adm_class] if adm_class else [])
+    return argv + [method] + list(args)
+
+
+def host_options(hostname="testhost", domain=None):
+    opts = ["--hostname", hostname] + (["--domain", domain] if domain else [])
+    if not os.path.realpath(BUILD).startswith(os.path.realpath(TOP) + os.sep):
+        opts += ["--bind", BUILD]
+    return opts
+
+
+def host_request(argv, files=None, readonly=(), read=(), drop_caps=(), env=None):
+    return {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": list(argv),
+            "drop_caps": list(drop_caps), "env": env or {}}
+
+
 def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testhost", domain=None,
                 drop_caps=(), env=None, json_output=True, adm_class=None):
     """Runs `adm run [--json] METHOD ARGS...` in a new test host.
@@ -54,18 +73,48 @@ def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testh
     files: {path: {"content": text, "mode": "644"} | {"dir": True} | None}
     written before the run (None removes the path); readonly: paths made
     read-only after that; read: files reported afterwards."""
-    argv = [ADM, "run"] + (["--json"] if json_output else []) + (["--class", adm_class] if adm_class else [])
-    argv += [method] + list(args)
-    req = {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": argv,
-           "drop_caps": list(drop_caps), "env": env or {}}
-    host_opts = ["--hostname", hostname] + (["--domain", domain] if domain else [])
-    if not os.path.realpath(BUILD).startswith(os.path.realpath(TOP) + os.sep):
-        host_opts += ["--bind", BUILD]
-    proc = subprocess.run([TESTHOST] + host_opts + ["--", "python3", INHOST, json.dumps(req)],
+    req = host_request(adm_argv(method, *args, json_output=json_output, adm_class=adm_class),
+                       files, readonly, read, drop_caps, env)
+    proc = subprocess.run([TESTHOST] + host_options(hostname, domain) + ["--", "python3", INHOST, json.dumps(req)],
                           capture_output=True, cwd="/")
     if proc.returncode != 0:
         raise RuntimeError("test host failed: " + proc.stderr.decode(errors="replace"))
     return HostRun(json.loads(proc.stdout))
+
+
+class HostSession:
+    """One test host that lives for several commands (daemons started in it
+    keep running between them); closed by close() or at the end of a with
+    block, which ends everything that runs in it."""
+
+    def __init__(self, hostname="testhost", domain=None):
+        self.proc = subprocess.Popen([TESTHOST] + host_options(hostname, domain) +
+                                     ["--", "python3", INHOST, "--serve"],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd="/")
+
+    def run(self, argv, files=None, readonly=(), read=(), drop_caps=(), env=None):
+        """Runs the command ARGV in the host; see adm_in_host for the rest."""
+        req = host_request(argv, files, readonly, read, drop_caps, env)
+        self.proc.stdin.write(json.dumps(req).encode() + b"\n")
+        self.proc.stdin.flush()
+        line = self.proc.stdout.readline()
+        if not line:
+            raise RuntimeError("test host session ended")
+        return HostRun(json.loads(line))
+
+    def adm(self, method, *args, json_output=True, adm_class=None, **opts):
+        return self.run(adm_argv(method, *args, json_output=json_output, adm_class=adm_class), **opts)
+
+    def close(self):
+        if self.proc.stdin:
+            self.proc.stdin.close()
+        self.proc.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
 
 def file(content, mode="644"):

@@ -7,6 +7,10 @@ environment additions, and the files to read back. Prints one JSON object:
 the command's exit status, standard output and error, the running node and
 domain names, and each file asked for (content, mode and the names of any
 other entries in its directory).
+
+With --serve instead, it reads one request per line from standard input and
+answers each with one line, until the input ends: a session of several
+commands on the same test host.
 """
 import json
 import os
@@ -48,8 +52,7 @@ def running(name):
         return f.read().rstrip("\n")
 
 
-def main():
-    req = json.loads(sys.argv[1])
+def run_request(req):
     write_files(req.get("files", {}))
     for path in req.get("readonly", []):
         subprocess.run(["mount", "--bind", path, path], check=True)
@@ -60,15 +63,23 @@ def main():
         argv = [b"setpriv", b"--inh-caps=" + caps.encode(), b"--bounding-set=" + caps.encode(), b"--"] + argv
     env = dict(os.environ)
     env.update(req.get("env", {}))
-    proc = subprocess.run(argv, capture_output=True, env=env)
-    print(json.dumps({
+    proc = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, env=env)
+    return {
         "exit": proc.returncode,
         "stdout": proc.stdout.decode("utf-8", "surrogateescape"),
         "stderr": proc.stderr.decode("utf-8", "surrogateescape"),
         "hostname": running("hostname"),
         "domainname": running("domainname"),
         "files": {p: read_file(p) for p in req.get("read", [])},
-    }))
+    }
+
+
+def main():
+    if sys.argv[1] == "--serve":
+        for line in sys.stdin:
+            print(json.dumps(run_request(json.loads(line))), flush=True)
+    else:
+        print(json.dumps(run_request(json.loads(sys.argv[1]))))
 
 
 if __name__ == "__main__":
