@@ -2,6 +2,7 @@
 // before the first request, so that a refused value leaves the host as it
 // was; a queue being added is created stopped and rejecting, and is removed
 // again when a later step fails.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -235,12 +236,12 @@ extern "C" int change_remote_printer(printer_record *record) {
     // only a new server host is put in its device URI.
     printer_record now = {};
     fill_device(now, current.c_str(), "");
-    if (!now.protocol) {
+    if (!now.protocol)
         s.device_uri = remote_uri(probe_protocol(record->printer_host, record->name), record->printer_host,
                                   record->name);
-    } else if (std::strcmp(now.printer_host, record->printer_host) != 0) {
+    else if (std::strcmp(now.printer_host, record->printer_host) != 0)
         s.device_uri = with_host(current, record->printer_host);
-    }
+    for (char *f : {now.printer_host, now.protocol, now.port}) std::free(f);
     return change_queue(record->name, s, record->enabled, record->accepting, record->is_default);
 }
 

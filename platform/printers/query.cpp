@@ -26,7 +26,9 @@ void request_attrs(ipp_t *req, const char *const *names, int count) {
 void take(printer_record &r, ipp_attribute_t *a, const char *&device_uri) {
     const char *name = ippGetName(a);
     const char *s = ippGetString(a, 0, nullptr);
-    if (!std::strcmp(name, "printer-name")) r.name = keep(s);
+    if (!std::strcmp(name, "printer-name")) {
+        if (!r.name) r.name = keep(s);
+    }
     else if (!std::strcmp(name, "device-uri")) device_uri = s;
     else if (!std::strcmp(name, "printer-info")) r.description = s && *s ? keep(s) : nullptr;
     else if (!std::strcmp(name, "printer-state")) r.enabled = ippGetInteger(a, 0) != IPP_PSTATE_STOPPED;
@@ -107,10 +109,8 @@ extern "C" int describe_printer(printer_record *record) {
     }
     // Fields the queue does not have stay as they are: null or 0.
     const char *device_uri = nullptr;
-    char *name = record->name;
     for (ipp_attribute_t *a = ippFirstAttribute(resp); a; a = ippNextAttribute(resp))
         if (ippGetGroupTag(a) == IPP_TAG_PRINTER && ippGetName(a)) take(*record, a, device_uri);
-    record->name = name;
     fill_device(*record, device_uri, own_host().c_str());
     ippDelete(resp);
     return 0;
