@@ -76,12 +76,22 @@ bool port_uri(const char *port, std::string &uri) {
     return true;
 }
 
-std::string remote_uri(const char *protocol, const char *host, const char *name) {
+// HOST without the brackets an IPv6 address is written in: the URI adds
+// its own, and the resolver takes none.
+static std::string bare_host(const char *host) {
+    std::string h = host;
+    if (h.size() > 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+    return h;
+}
+
+std::string remote_uri(const char *protocol, const char *host_name, const char *name) {
+    std::string host = bare_host(host_name);
     char uri[HTTP_MAX_URI];
     if (std::strcmp(protocol, "bsd") == 0)
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "lpd", nullptr, host, 0, "/%s", name);
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "lpd", nullptr, host.c_str(), 0, "/%s", name);
     else
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, host, 631, "/printers/%s", name);
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, host.c_str(), 631, "/printers/%s",
+                         name);
     return uri;
 }
 
@@ -113,7 +123,7 @@ void fill_device(printer_record &r, const char *device_uri, const char *local_ho
 }
 
 const char *probe_protocol(const char *host, const char *name) {
-    http_t *http = httpConnect2(host, 631, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 2000, nullptr);
+    http_t *http = httpConnect2(bare_host(host).c_str(), 631, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 2000, nullptr);
     if (!http) return "bsd";
     httpSetTimeout(http, 3.0, nullptr, nullptr);
     ipp_t *req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);

@@ -56,6 +56,9 @@ extern "C" int print_client_sw_installed_p(void) { return scheduler() != nullptr
 
 extern "C" int enum_printers(printer_record **array, const char * /*context*/) {
     ipp_t *req = new_request(IPP_OP_CUPS_GET_PRINTERS, nullptr);
+    // Printers only: classes of printers are not listed.
+    ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type", 0);
+    ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type-mask", CUPS_PRINTER_CLASS);
     request_attrs(req, ENUM_ATTRS, sizeof ENUM_ATTRS / sizeof ENUM_ATTRS[0]);
     ipp_t *resp;
     ipp_status_t status = send(req, "/", &resp);
@@ -104,6 +107,12 @@ extern "C" int describe_printer(printer_record *record) {
     request_attrs(req, DESCRIBE_ATTRS, sizeof DESCRIBE_ATTRS / sizeof DESCRIBE_ATTRS[0]);
     ipp_t *resp;
     if (!ok(send(req, "/", &resp))) {
+        ippDelete(resp);
+        return -1;
+    }
+    // A class of printers is not a printer.
+    ipp_attribute_t *type = ippFindAttribute(resp, "printer-type", IPP_TAG_ENUM);
+    if (type && (ippGetInteger(type, 0) & CUPS_PRINTER_CLASS)) {
         ippDelete(resp);
         return -1;
     }

@@ -15,6 +15,11 @@ http_t *scheduler() {
     static bool tried = false;
     if (!tried) {
         tried = true;
+        // Methods run without a terminal: a scheduler asking for a password
+        // gets none, and the request fails as refused.
+        cupsSetPasswordCB2([](const char *, http_t *, const char *, const char *, void *) -> const char * {
+            return nullptr;
+        }, nullptr);
         http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
     }
     return http;

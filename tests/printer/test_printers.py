@@ -7,7 +7,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "hosts"))
 from harness import adm_in_host, file, message  # noqa: E402
-from printer_host import PrinterHost  # noqa: E402
+from printer_host import ENV, PrinterHost  # noqa: E402
 
 CAT = "printer_msgs"
 HOST = "prthost"
@@ -103,6 +103,12 @@ class EnumTest(HostTest):
             [("printer_name", "mid"), ("printer_host", "127.0.0.2"), ("description", "far")],
             [("printer_name", "zeta"), ("printer_host", HOST), ("description", "Zeta in room 2")],
         ])
+        # A class of printers is neither listed nor described as a printer.
+        self.host.shell(f"CUPS_SERVER={ENV['CUPS_SERVER']} lpadmin -p alpha -c group1")
+        self.assertEqual(len(self.ok("enum_printers").rows), 3)
+        self.fails("describe_printer", ("printer_name=group1", "context=c"),
+                   (7, msg(7, "describe_printer", "lpstat -L -D -l -p")),
+                   rows=[[("printer_name", "group1"), ("context", "c")]])
 
 
 class CreateLocalTest(HostTest):
@@ -220,6 +226,7 @@ class RemoteTest(HostTest):
         self.ok("create_remote_printer", "printer_name=onipp", "printer_host=127.0.0.1",
                 "default_printer=default_printer", "context=c", "port=/dev/lp0", "original_host=o")
         self.ok("create_remote_printer", "printer_name=onbsd", "printer_host=127.0.0.2", "description=old one")
+        self.ok("create_remote_printer", "printer_name=onv6", "printer_host=[::1]")
         na = [("allow_users", "not_applicable"), ("banner", "not_applicable"), ("port", "not_applicable"),
               ("fault_notification", "not_applicable")]
         self.assertEqual(self.describe("onipp"), [[
@@ -233,6 +240,7 @@ class RemoteTest(HostTest):
         q = self.host.printers_conf()
         self.assertIn("DeviceURI ipp://127.0.0.1:631/printers/onipp", q["onipp"])
         self.assertIn("DeviceURI lpd://127.0.0.2/onbsd", q["onbsd"])
+        self.assertIn("DeviceURI lpd://[::1]/onv6", q["onv6"])
         self.assertEqual(q["default"], "onipp")
 
     def test_bad_server_and_missing_arguments(self):
@@ -311,6 +319,16 @@ class ChangeAndDropTest(HostTest):
         row = self.describe("ch4")[0]
         self.assertIn(("description", "before"), row)
         self.assertIn(("port", "/dev/lp0"), row)
+
+    def test_failure_after_part_of_a_change(self):
+        # The new device is set; the description, too long for a request, is not.
+        self.ok("create_local_printer", "printer_name=ch5", "port=/dev/lp0", "description=before")
+        self.fails("change_local_printer", ("printer_name=ch5", "printer_host=" + HOST, "port=/dev/lp1",
+                                            "description=" + "x" * 40000),
+                   (8, msg(8, "change_local_printer", "lpadmin")), cleanup=2)
+        row = self.describe("ch5")[0]
+        self.assertIn(("port", "/dev/lp1"), row)
+        self.assertIn(("description", "before"), row)
 
     def test_drop(self):
         self.ok("create_local_printer", "printer_name=gone", "port=/dev/lp0", "default_printer=default_printer")
