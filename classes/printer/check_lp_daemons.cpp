@@ -14,9 +14,13 @@ int check_lp_daemons(const char *method) {
     adm_cat_fail(&adm_printer_catalog, 0, MSG_NO_SCHEDULER, method, "lpsched");
 }
 
-const char *printer_arg(const char *name) {
+char *printer_arg(const char *name) {
     adm_arg *arg;
     return adm_args_geti(name, ADM_STRING, &arg) == ADM_SUCCESS ? arg->valuep : nullptr;
+}
+
+char *printer_required(const char *method, const char *name) {
+    return const_cast<char *>(adm_required_arg(&adm_printer_catalog, method, name));
 }
 
 int printer_word(const char *value, const char *word) { return value && std::strcmp(value, word) == 0; }
@@ -69,17 +73,16 @@ void fail_printer_result(const char *method, printer_op op, int result, const ch
 }
 
 void printer_change_args(const char *method, printer_record *r) {
-    const adm_catalog *cat = &adm_printer_catalog;
-    r->name = const_cast<char *>(adm_required_arg(cat, method, "printer_name"));
-    r->printer_host = const_cast<char *>(adm_required_arg(cat, method, "printer_host"));
-    r->port = const_cast<char *>(printer_arg("port"));
-    r->printer_type = const_cast<char *>(printer_arg("printer_type"));
-    r->file_contents = const_cast<char *>(printer_arg("file_contents"));
-    r->description = const_cast<char *>(printer_arg("description"));
+    r->name = printer_required(method, "printer_name");
+    r->printer_host = printer_required(method, "printer_host");
+    r->port = printer_arg("port");
+    r->printer_type = printer_arg("printer_type");
+    r->file_contents = printer_arg("file_contents");
+    r->description = printer_arg("description");
     printer_flags(r);
-    r->allow_users = const_cast<char *>(printer_arg("allow_users"));
+    r->allow_users = printer_arg("allow_users");
     r->enabled = !printer_word(printer_arg("enable_printer"), "disable");
     r->accepting = !printer_word(printer_arg("accept_requests"), "reject");
-    r->context = const_cast<char *>(printer_arg("context"));
-    r->original_host = const_cast<char *>(printer_arg("original_host"));
+    r->context = printer_arg("context");
+    r->original_host = printer_arg("original_host");
 }

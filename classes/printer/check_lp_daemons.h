@@ -10,8 +10,12 @@
 int check_lp_daemons(const char *method);
 
 // The value of the optional argument NAME; null when absent or given
-// without a value.
-const char *printer_arg(const char *name);
+// without a value. Record fields point at it.
+char *printer_arg(const char *name);
+
+// The value of the required argument NAME; ends METHOD with error 1 when
+// it is missing.
+char *printer_required(const char *method, const char *name);
 
 // 1 when VALUE is exactly WORD.
 int printer_word(const char *value, const char *word);

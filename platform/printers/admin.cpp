@@ -27,11 +27,14 @@ struct settings {
     std::string user_list;   // empty: everyone
 };
 
-// Checks the name, type and contents of R; 0 or a failure result.
-int check_fields(const printer_record &r, settings &s) {
+// Starts an operation on R: checks its name, type and contents, and for a
+// REMOTE printer its server. 0 or a failure result.
+int prepare(const printer_record &r, settings &s, bool remote) {
+    partly = false;
     if (!valid_name(r.name)) return PRT_BAD_NAME;
     if (r.printer_type && !valid_type(r.printer_type)) return PRT_BAD_TYPE;
     if (r.file_contents && !valid_contents(r.file_contents)) return PRT_BAD_CONTENTS;
+    if (remote && (!r.printer_host || !valid_host(r.printer_host))) return PRT_SERVER;
     s.type = r.printer_type;
     s.contents = r.file_contents;
     return 0;
@@ -175,9 +178,8 @@ int change_queue(const char *name, const settings &s, int enabled, int accepting
 extern "C" int printers_partly_changed(void) { return partly; }
 
 extern "C" int add_local_printer(printer_record *record) {
-    partly = false;
     settings s;
-    if (int r = check_fields(*record, s)) return r;
+    if (int r = prepare(*record, s, false)) return r;
     if (!record->port || !port_uri(record->port, s.device_uri)) return PRT_BAD_PORT;
     if (record->allow_users && !split_users(record->allow_users, s.user_list)) return PRT_BAD_USERS;
     s.users = true;
@@ -190,10 +192,8 @@ extern "C" int add_local_printer(printer_record *record) {
 }
 
 extern "C" int create_remote_printer(printer_record *record) {
-    partly = false;
     settings s;
-    if (int r = check_fields(*record, s)) return r;
-    if (!record->printer_host || !valid_host(record->printer_host)) return PRT_SERVER;
+    if (int r = prepare(*record, s, true)) return r;
     if (!scheduler()) return PRT_ADMIN;
     std::string current;
     if (ok(lookup(record->name, current))) return PRT_EXISTS;
@@ -207,9 +207,8 @@ extern "C" int create_remote_printer(printer_record *record) {
 }
 
 extern "C" int change_local_printer(printer_record *record) {
-    partly = false;
     settings s;
-    if (int r = check_fields(*record, s)) return r;
+    if (int r = prepare(*record, s, false)) return r;
     if (record->port && !port_uri(record->port, s.device_uri)) return PRT_BAD_PORT;
     if (record->allow_users) {
         if (!split_users(record->allow_users, s.user_list)) return PRT_BAD_USERS;
@@ -225,10 +224,8 @@ extern "C" int change_local_printer(printer_record *record) {
 }
 
 extern "C" int change_remote_printer(printer_record *record) {
-    partly = false;
     settings s;
-    if (int r = check_fields(*record, s)) return r;
-    if (!record->printer_host || !valid_host(record->printer_host)) return PRT_SERVER;
+    if (int r = prepare(*record, s, true)) return r;
     s.info = record->description;
     std::string current;
     if (!ok(lookup(record->name, current))) return PRT_ADMIN;
