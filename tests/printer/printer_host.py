@@ -32,13 +32,14 @@ def node_numbers(name):
 
 
 class PrinterHost(HostSession):
-    def __init__(self, devices=(), hostname="prthost", scheduler=True):
+    def __init__(self, devices=(), hostname="prthost", scheduler=True, deny=()):
+        """DENY: operations the scheduler refuses to everyone."""
         super().__init__(hostname=hostname)
         self.shell("mount -t tmpfs -o mode=755 devices /dev && mkdir /dev/usb && " +
                    " && ".join(f"mknod -m 666 /dev/{n} c {a} {b}" for n, (a, b) in BASE_NODES.items()))
         self.set_devices(devices)
         if scheduler:
-            run = self.run([os.path.join(HERE, "start_cupsd"), CUPS_DIR])
+            run = self.run([os.path.join(HERE, "start_cupsd"), CUPS_DIR], env={"CUPSD_DENY": " ".join(deny)})
             if run.exit != 0:
                 raise RuntimeError("scheduler did not start: " + run.stderr)
 

@@ -20,10 +20,11 @@ def msg(n, *args):
 class HostTest(unittest.TestCase):
     """Tests sharing one host and scheduler; each uses printer names of its own."""
     devices = ("lp0", "lp1", "usb/lp0", "ttyUSB0")
+    deny = ()
 
     @classmethod
     def setUpClass(cls):
-        cls.host = PrinterHost(cls.devices)
+        cls.host = PrinterHost(cls.devices, deny=cls.deny)
 
     @classmethod
     def tearDownClass(cls):
@@ -179,7 +180,7 @@ class CreateLocalTest(HostTest):
 
     def test_refused_values_change_nothing(self):
         m = "create_local_printer"
-        long_text = "x" * 40000
+        long_text = "x" * 1024
         cases = [
             (("printer_name=a b",), 32, ("a b",)),
             (("printer_name=$(touch /tmp/owned)",), 32, ("$(touch /tmp/owned)",)),
@@ -197,8 +198,6 @@ class CreateLocalTest(HostTest):
                 if not any(a.startswith("port=") for a in args):
                     args = args + ("port=file:/dev/null",)
                 self.fails(m, args, (code, msg(code, m, *margs)))
-        # A description too long for a request, sent after the queue was
-        # made: the queue is removed again, so the host is unchanged.
         self.fails(m, ("printer_name=bad9", "port=file:/dev/null", "description=" + long_text),
                    (8, msg(8, m, "lpadmin")))
         names = [r[0][1] for r in self.ok("enum_printers").rows]
@@ -320,16 +319,6 @@ class ChangeAndDropTest(HostTest):
         self.assertIn(("description", "before"), row)
         self.assertIn(("port", "/dev/lp0"), row)
 
-    def test_failure_after_part_of_a_change(self):
-        # The new device is set; the description, too long for a request, is not.
-        self.ok("create_local_printer", "printer_name=ch5", "port=/dev/lp0", "description=before")
-        self.fails("change_local_printer", ("printer_name=ch5", "printer_host=" + HOST, "port=/dev/lp1",
-                                            "description=" + "x" * 40000),
-                   (8, msg(8, "change_local_printer", "lpadmin")), cleanup=2)
-        row = self.describe("ch5")[0]
-        self.assertIn(("port", "/dev/lp1"), row)
-        self.assertIn(("description", "before"), row)
-
     def test_drop(self):
         self.ok("create_local_printer", "printer_name=gone", "port=/dev/lp0", "default_printer=default_printer")
         self.ok("drop_printer", "printer_name=gone", "context=c", "port=/dev/lp0")
@@ -344,6 +333,32 @@ class ChangeAndDropTest(HostTest):
         self.fails("describe_printer", ("printer_name=gone", "context=c"),
                    (7, msg(7, "describe_printer", "lpstat -L -D -l -p")),
                    rows=[[("printer_name", "gone"), ("context", "c")]])
+
+
+class RefusedStepTest(HostTest):
+    # The scheduler refuses to set the default destination.
+    deny = ("CUPS-Set-Default",)
+
+    def test_added_printer_is_removed_again(self):
+        for m, args, error in (
+                ("create_local_printer", ("printer_name=new1", "port=/dev/lp0"), (36, msg(36, "create_local_printer", "new1"))),
+                ("create_remote_printer", ("printer_name=new2", "printer_host=127.0.0.2"),
+                 (36, msg(36, "create_remote_printer", "new2", HOST)))):
+            with self.subTest(method=m):
+                self.fails(m, args + ("default_printer=default_printer",), error)
+        self.assertEqual(self.ok("enum_printers").rows, [])
+
+    def test_change_left_half_made(self):
+        # Unlike the adding methods, a change reports this as "unknown"; the
+        # steps before it were made.
+        self.ok("create_local_printer", "printer_name=half", "port=/dev/lp0")
+        self.fails("change_local_printer", ("printer_name=half", "printer_host=" + HOST, "port=/dev/lp1",
+                                            "enable_printer=disable", "default_printer=default_printer"),
+                   (8, msg(8, "change_local_printer", "unknown")), cleanup=2)
+        row = self.describe("half")[0]
+        self.assertIn(("port", "/dev/lp1"), row)
+        self.assertIn(("enable_printer", "disable"), row)
+        self.assertIn(("default_printer", "not_default_printer"), row)
 
 
 class DeviceListTest(HostTest):
