@@ -40,13 +40,13 @@ typedef struct printer_record {
 /* Failure results of the operations that change printers. */
 enum {
     PRT_EXISTS = -11,       /* a printer of that name exists already */
-    PRT_FAILED = -20,       /* nothing better is known */
     PRT_ACCEPT = -23,       /* accepting or rejecting requests failed */
     PRT_ENABLE = -24,       /* enabling or disabling the printer failed */
     PRT_SERVER = -25,       /* the print server host cannot be used */
     PRT_ADMIN = -26,        /* adding, changing or removing the queue failed,
-                               the printer does not exist, or the scheduler
-                               cannot be reached */
+                               the printer does not exist, the scheduler
+                               cannot be reached, or a description (over 1023
+                               bytes) or fault word (over 255) is too long */
     PRT_BAD_NAME = -32,     /* not a valid printer name */
     PRT_BAD_TYPE = -33,     /* not a printer type */
     PRT_BAD_CONTENTS = -34, /* not a list of content types */
