@@ -1,10 +1,13 @@
 // adm: runs methods here or on other hosts, lists installed methods, and
 // serves as the remote end of a run.
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -16,7 +19,8 @@ namespace {
 void put(const std::string &s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
 const char USAGE[] =
-    "usage: adm run [--host HOST] [--class CLASS] [--json] METHOD [NAME=VALUE]...\n"
+    "usage: adm run [--host HOST]... [--hosts H1,H2...] [--parallel N] [--class CLASS] [--json]\n"
+    "               METHOD [NAME=VALUE]...\n"
     "       adm methods [CLASS]\n"
     "       adm help [METHOD]\n"
     "       adm agent\n";
@@ -68,7 +72,9 @@ int cmd_help(int argc, char **argv) {
     return std::fflush(stdout) == 0 ? 0 : 2;
 }
 
-void print_human(const adm::Result &res) {
+// Rows on standard output; the error and cleanliness on standard error,
+// each line after PREFIX.
+void print_human(const adm::Result &res, const std::string &prefix = "") {
     bool first = true;
     for (const adm::Row &row : res.rows) {
         if (!first) put("\n");
@@ -76,11 +82,12 @@ void print_human(const adm::Result &res) {
         for (const adm::Arg &a : row) put(a.name + "=" + a.value.value_or("") + "\n");
     }
     if (res.has_error)
-        std::fprintf(stderr, "%s %d: %s\n", res.exit == 0 ? "warning" : "error", res.code, res.message.c_str());
+        std::fprintf(stderr, "%s%s %d: %s\n", prefix.c_str(), res.exit == 0 ? "warning" : "error", res.code,
+                     res.message.c_str());
     // Cleanliness says what a failure left behind; on success it means
     // nothing, whatever the method recorded at start-up.
-    if (res.exit == 1 && res.cleanup == 1) std::fputs("host unchanged\n", stderr);
-    else if (res.exit == 1 && res.cleanup == 2) std::fputs("host partly changed\n", stderr);
+    if (res.exit == 1 && res.cleanup == 1) std::fprintf(stderr, "%shost unchanged\n", prefix.c_str());
+    else if (res.exit == 1 && res.cleanup == 2) std::fprintf(stderr, "%shost partly changed\n", prefix.c_str());
 }
 
 void print_json(const adm::Result &res) {
@@ -105,14 +112,72 @@ void print_json(const adm::Result &res) {
     put(out);
 }
 
+// The results of METHOD on every host of HOSTS, in their order, run side by
+// side, at most PARALLEL at a time.
+std::vector<adm::Result> run_on_hosts(const std::vector<std::string> &hosts, size_t parallel,
+                                      const std::string &cls, const std::string &method,
+                                      const std::vector<adm::Arg> &args) {
+    std::vector<adm::Result> results(hosts.size());
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t k; (k = next++) < hosts.size();) {
+            results[k] = adm::run_method(hosts[k], cls, method, args);
+            results[k].host = hosts[k];  // each result under the name it was asked by
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < std::min(parallel, hosts.size()); ++t) threads.emplace_back(worker);
+    worker();
+    for (auto &t : threads) t.join();
+    return results;
+}
+
+// Each host's result under its name: "[HOST]" before its rows, its error
+// and cleanliness on standard error prefixed "HOST: "; with --json one
+// object a line, a host the framework could not run the method on with
+// exit 2 and its "failure". 0 when every host succeeded, else 2 when the
+// framework failed anywhere, else 1.
+int print_many(const std::vector<adm::Result> &results, bool json) {
+    int status = 0;
+    for (const adm::Result &res : results) {
+        if (res.exit == 2) {
+            status = 2;
+            std::fprintf(stderr, "adm: %s: %s\n", res.host.c_str(), res.failure.c_str());
+            if (json)
+                put("{\"host\":" + adm::json_string(res.host) + ",\"class\":" + adm::json_string(res.cls) +
+                    ",\"method\":" + adm::json_string(res.method) +
+                    ",\"exit\":2,\"rows\":[],\"error\":null,\"cleanup\":null,\"failure\":" +
+                    adm::json_string(res.failure) + "}\n");
+            continue;
+        }
+        if (res.exit != 0 && status == 0) status = 1;
+        if (json) {
+            print_json(res);
+            continue;
+        }
+        put("[" + res.host + "]\n");
+        std::fflush(stdout);
+        print_human(res, res.host + ": ");
+        put("\n");
+    }
+    return std::fflush(stdout) == 0 ? status : 2;
+}
+
 int cmd_run(int argc, char **argv) {
-    std::string host, cls;
+    std::vector<std::string> hosts;
+    std::string cls;
     bool json = false;
+    size_t parallel = 16;
     int i = 0;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         std::string opt = argv[i];
+        bool has_value = i + 1 < argc;
         if (opt == "--json") json = true;
-        else if ((opt == "--host" || opt == "--class") && i + 1 < argc) (opt == "--host" ? host : cls) = argv[++i];
+        else if (opt == "--host" && has_value) hosts.push_back(argv[++i]);
+        else if (opt == "--hosts" && has_value)
+            for (auto &h : adm::split(argv[++i], ',', true)) hosts.push_back(h);
+        else if (opt == "--class" && has_value) cls = argv[++i];
+        else if (opt == "--parallel" && has_value && std::atoi(argv[i + 1]) > 0) parallel = std::atoi(argv[++i]);
         else return usage();
     }
     if (i >= argc) return usage();
@@ -132,7 +197,9 @@ int cmd_run(int argc, char **argv) {
         }
         args.push_back(std::move(a));
     }
-    adm::Result res = adm::run_method(host, cls, method, args);
+    if (hosts.size() > 1) return print_many(run_on_hosts(hosts, parallel, cls, method, args), json);
+
+    adm::Result res = adm::run_method(hosts.empty() ? "" : hosts[0], cls, method, args);
     if (res.exit == 2) {
         std::fprintf(stderr, "adm: %s\n", res.failure.c_str());
         return 2;

@@ -39,19 +39,6 @@ std::string self_dir() {
     return exe.substr(0, exe.rfind('/'));
 }
 
-std::vector<std::string> split(const std::string &s, char sep, bool skip_empty) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        size_t end = s.find(sep, start);
-        std::string part = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!part.empty() || !skip_empty) out.push_back(part);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return out;
-}
-
 std::string join_dirs(const std::vector<std::string> &dirs) {
     std::string s;
     for (const auto &d : dirs) s += (s.empty() ? "" : ":") + d;
@@ -103,11 +90,6 @@ int above_channels(int fd) {
     int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, CHILD_RESULT_FD + 1);
     ::close(fd);
     return moved;
-}
-
-std::string signal_text(int sig) {
-    const char *d = ::strsignal(sig);
-    return "killed by signal " + std::to_string(sig) + (d ? std::string(" (") + d + ")" : "");
 }
 
 // Starts the executable at PATH as method METHOD with ARGS and collects what
@@ -205,81 +187,25 @@ Result run_local(const std::string &cls, const std::string &method, const std::v
     return res;
 }
 
-// Sends the request over a socket (so that a peer that goes away gives an
-// error, not a signal) and reads the reply until the transport closes.
-Result run_remote(const std::string &host, const std::string &cls, const std::string &method,
-                  const std::vector<Arg> &args) {
-    Result res;
-    res.host = host;
-    res.cls = cls;
-    res.method = method;
-    const char *rsh = std::getenv("ADM_RSH");
-    std::vector<std::string> argv = split(rsh ? rsh : "ssh -o BatchMode=yes", ' ', true);
-    if (argv.empty()) {
-        res.failure = "cannot reach host " + host + ": ADM_RSH names no program";
-        return res;
-    }
-    // "--" ends the transport's options: whatever the host text is, it can
-    // only ever be taken as the host.
-    argv.insert(argv.end(), {"--", host, "adm", "agent"});
+}  // namespace
 
-    Writer w;
-    w.magic(REQUEST_MAGIC);
-    w.tag(TAG_REQUEST);
-    w.str(cls);
-    w.str(method);
-    put_args(w, args);
-
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-        res.failure = std::string("cannot reach host ") + host + ": " + std::strerror(errno);
-        return res;
+std::vector<std::string> split(const std::string &s, char sep, bool skip_empty) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        size_t end = s.find(sep, start);
+        std::string part = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!part.empty() || !skip_empty) out.push_back(part);
+        if (end == std::string::npos) break;
+        start = end + 1;
     }
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::dup2(sv[1], 0) < 0 || ::dup2(sv[1], 1) < 0) ::_exit(127);
-        ::closefrom(3);
-        std::vector<char *> cargv;
-        for (auto &a : argv) cargv.push_back(const_cast<char *>(a.c_str()));
-        cargv.push_back(nullptr);
-        ::execvp(cargv[0], cargv.data());
-        ::_exit(127);
-    }
-    ::close(sv[1]);
-    if (pid < 0) {
-        res.failure = std::string("cannot reach host ") + host + ": " + std::strerror(errno);
-        ::close(sv[0]);
-        return res;
-    }
-    const std::string &req = w.data();
-    for (size_t off = 0; off < req.size();) {
-        ssize_t n = ::send(sv[0], req.data() + off, req.size() - off, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        off += static_cast<size_t>(n);
-    }
-    ::shutdown(sv[0], SHUT_WR);
-    std::string reply;
-    read_all(sv[0], reply);
-    ::close(sv[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    Reader r(reply);
-    if (!get_result(r, res)) {
-        res = Result();
-        res.host = host, res.cls = cls;
-        res.failure = "cannot reach host " + host + ": " + argv[0] +
-                      (WIFEXITED(status) ? " ended with status " + std::to_string(WEXITSTATUS(status))
-                                         : " " + signal_text(WTERMSIG(status)));
-    }
-    res.host = host;
-    res.method = method;
-    if (!res.failure.empty()) res.exit = 2;
-    return res;
+    return out;
 }
 
-}  // namespace
+std::string signal_text(int sig) {
+    const char *d = ::strsignal(sig);
+    return "killed by signal " + std::to_string(sig) + (d ? std::string(" (") + d + ")" : "");
+}
 
 bool valid_word(const std::string &word) {
     if (word.empty() || word.size() > 255) return false;
@@ -374,7 +300,8 @@ std::string check_arg_names(const std::vector<Arg> &args) {
 
 Result run_method(const std::string &host, const std::string &cls, const std::string &method,
                   const std::vector<Arg> &args) {
-    bool here = host.empty() || host == own_host();
+    // This host by its own name or as localhost runs here, without a transport.
+    bool here = host.empty() || host == own_host() || host == "localhost";
     std::string refused = check_arg_names(args);
     // A host text goes to the transport as a program argument: refuse
     // anything that is not a host name or address before it can start.

@@ -27,6 +27,17 @@ std::string printable(const std::string &text, size_t limit);
 // otherwise why the arguments are refused.
 std::string check_arg_names(const std::vector<Arg> &args);
 
+// S cut at every SEP, empty parts dropped when SKIP_EMPTY.
+std::vector<std::string> split(const std::string &s, char sep, bool skip_empty);
+
+// "killed by signal N (description)".
+std::string signal_text(int sig);
+
+// Runs METHOD of class CLS on the other host HOST through the transport
+// (transport.cpp).
+Result run_remote(const std::string &host, const std::string &cls, const std::string &method,
+                  const std::vector<Arg> &args);
+
 // The class directories: ADM_CLASSPATH, else the build or install tree next
 // to the running program.
 std::vector<std::string> class_dirs();

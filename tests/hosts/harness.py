@@ -28,6 +28,8 @@ class HostRun:
         self.hostname = report["hostname"]
         self.domainname = report["domainname"]
         self.files = report["files"]
+        self.mounts = report.get("mounts", [])
+        self.after = report.get("after", [])
         self.json = json.loads(self.stdout) if self.stdout.startswith("{") else None
 
     @property
@@ -54,29 +56,44 @@ def adm_argv(method, *args, json_output=True, adm_class=None):
     return argv + [method] + list(args)
 
 
-def host_options(hostname="testhost", domain=None):
-    opts = ["--hostname", hostname] + (["--domain", domain] if domain else [])
+def host_request(argv, files=None, readonly=(), read=(), drop_caps=(), env=None, tmpfs=None, setup=(),
+                 after=()):
+    """The request inhost.py runs; see adm_in_host."""
+    return {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": list(argv),
+            "drop_caps": list(drop_caps), "env": env or {}, "tmpfs": tmpfs or {},
+            "setup": [list(c) for c in setup], "after": [list(c) for c in after]}
+
+
+def host_options(hostname="testhost", domain=None, veths=(), host_opts=()):
+    """The testhost options for a host of that name, domain and veths."""
+    opts = ["--hostname", hostname] + (["--domain", domain] if domain else []) + list(host_opts)
+    for v in veths:
+        opts += ["--veth", v]
     if not os.path.realpath(BUILD).startswith(os.path.realpath(TOP) + os.sep):
         opts += ["--bind", BUILD]
     return opts
 
 
-def host_request(argv, files=None, readonly=(), read=(), drop_caps=(), env=None):
-    return {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": list(argv),
-            "drop_caps": list(drop_caps), "env": env or {}}
-
-
 def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testhost", domain=None,
-                drop_caps=(), env=None, json_output=True, adm_class=None):
+                drop_caps=(), env=None, json_output=True, adm_class=None, tmpfs=None, veths=(), host_opts=(),
+                setup=(), after=()):
     """Runs `adm run [--json] METHOD ARGS...` in a new test host.
 
     files: {path: {"content": text, "mode": "644"} | {"dir": True} | None}
-    written before the run (None removes the path); readonly: paths made
-    read-only after that; read: files reported afterwards."""
-    req = host_request(adm_argv(method, *args, json_output=json_output, adm_class=adm_class),
-                       files, readonly, read, drop_caps, env)
-    proc = subprocess.run([TESTHOST] + host_options(hostname, domain) + ["--", "python3", INHOST, json.dumps(req)],
-                          capture_output=True, cwd="/")
+    written before the run, missing parent directories made first (None
+    removes the path); readonly: paths made read-only after that; read:
+    files reported afterwards; tmpfs: {path: size} file systems mounted
+    first; veths: testhost --veth values ("NAME=ADDR/LEN"); host_opts:
+    further testhost options; setup: commands (argument vectors) run in the
+    test host before the method; after: commands run after it, whose
+    outputs are the result's `after` list."""
+    req = host_request(adm_argv(method, *args, json_output=json_output, adm_class=adm_class), files, readonly,
+                       read, drop_caps, env, tmpfs, setup, after)
+    # The request goes over standard input: files it carries may be larger
+    # than one command-line argument can be.
+    proc = subprocess.run([TESTHOST] + host_options(hostname, domain, veths, host_opts) +
+                          ["--", "python3", INHOST, "-"],
+                          input=json.dumps(req).encode(), capture_output=True, cwd="/")
     if proc.returncode != 0:
         raise RuntimeError("test host failed: " + proc.stderr.decode(errors="replace"))
     return HostRun(json.loads(proc.stdout))
@@ -87,15 +104,15 @@ class HostSession:
     keep running between them); closed by close() or at the end of a with
     block, which ends everything that runs in it."""
 
-    def __init__(self, hostname="testhost", domain=None):
-        self.proc = subprocess.Popen([TESTHOST] + host_options(hostname, domain) +
+    def __init__(self, hostname="testhost", domain=None, veths=(), host_opts=()):
+        self.proc = subprocess.Popen([TESTHOST] + host_options(hostname, domain, veths, host_opts) +
                                      ["--", "python3", INHOST, "--serve"],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd="/")
 
-    def run(self, argv, files=None, readonly=(), read=(), drop_caps=(), env=None):
-        """Runs the command ARGV in the host; see adm_in_host for the rest."""
-        req = host_request(argv, files, readonly, read, drop_caps, env)
-        self.proc.stdin.write(json.dumps(req).encode() + b"\n")
+    def run(self, argv, **opts):
+        """Runs the command ARGV in the host; OPTS as the request options of
+        adm_in_host (files, readonly, read, drop_caps, env, tmpfs, setup, after)."""
+        self.proc.stdin.write(json.dumps(host_request(argv, **opts)).encode() + b"\n")
         self.proc.stdin.flush()
         line = self.proc.stdout.readline()
         if not line:
@@ -117,8 +134,17 @@ class HostSession:
         self.close()
 
 
-def file(content, mode="644"):
-    return {"content": content, "mode": mode}
+def file(content, mode="644", owner=None):
+    """A file entry; OWNER is a (uid, gid) pair."""
+    entry = {"content": content, "mode": mode}
+    if owner is not None:
+        entry["owner"] = list(owner)
+    return entry
+
+
+def binary_file(data, mode="755", owner=None):
+    """A file entry holding the bytes DATA."""
+    return file(data.decode("utf-8", "surrogateescape"), mode, owner)
 
 
 _catalogs = {}

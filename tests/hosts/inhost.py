@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Runs one adm command inside a test host and reports what happened.
 
-Reads a request (JSON) from its one argument: files to write first, paths
-to make read-only, the adm command line, capabilities to drop from it, its
-environment additions, and the files to read back. Prints one JSON object:
+Reads a request (JSON) from its one argument, or from standard input when
+that is "-": small file systems to mount (tmpfs of a given size), files to
+write first, commands to run first (argument vectors that must succeed),
+paths to make read-only, the adm command line, capabilities to drop from
+it, its environment additions, commands to run afterwards (their standard
+output is reported), and the files to read back. Prints one JSON object:
 the command's exit status, standard output and error, the running node and
-domain names, and each file asked for (content, mode and the names of any
-other entries in its directory).
+domain names, each file asked for (content, mode and the names of any
+other entries in its directory), and the mount points left afterwards.
+Files are written after their missing parent directories are made.
 
 With --serve instead, it reads one request per line from standard input and
 answers each with one line, until the input ends: a session of several
@@ -31,8 +35,12 @@ def write_files(files):
                 os.unlink(path)
             os.makedirs(path, exist_ok=True)
             continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(entry["content"].encode("utf-8", "surrogateescape"))
+        if "owner" in entry:
+            # Before the mode: a change of owner clears set-id bits.
+            os.chown(path, *entry["owner"])
         os.chmod(path, int(entry.get("mode", "644"), 8))
 
 
@@ -47,13 +55,23 @@ def read_file(path):
     return entry
 
 
+def mount_points():
+    with open("/proc/self/mounts") as f:
+        return [line.split()[1].encode().decode("unicode_escape") for line in f]
+
+
 def running(name):
     with open("/proc/sys/kernel/" + name) as f:
         return f.read().rstrip("\n")
 
 
 def run_request(req):
+    for path, size in req.get("tmpfs", {}).items():
+        os.makedirs(path, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", path], check=True)
     write_files(req.get("files", {}))
+    for cmd in req.get("setup", []):
+        subprocess.run(cmd, check=True)
     for path in req.get("readonly", []):
         subprocess.run(["mount", "--bind", path, path], check=True)
         subprocess.run(["mount", "-o", "remount,bind,ro", path], check=True)
@@ -64,6 +82,8 @@ def run_request(req):
     env = dict(os.environ)
     env.update(req.get("env", {}))
     proc = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, env=env)
+    after = [subprocess.run(cmd, capture_output=True).stdout.decode("utf-8", "surrogateescape")
+             for cmd in req.get("after", [])]
     return {
         "exit": proc.returncode,
         "stdout": proc.stdout.decode("utf-8", "surrogateescape"),
@@ -71,6 +91,8 @@ def run_request(req):
         "hostname": running("hostname"),
         "domainname": running("domainname"),
         "files": {p: read_file(p) for p in req.get("read", [])},
+        "mounts": mount_points(),
+        "after": after,
     }
 
 
@@ -79,7 +101,7 @@ def main():
         for line in sys.stdin:
             print(json.dumps(run_request(json.loads(line))), flush=True)
     else:
-        print(json.dumps(run_request(json.loads(sys.argv[1]))))
+        print(json.dumps(run_request(json.loads(sys.stdin.read() if sys.argv[1] == "-" else sys.argv[1]))))
 
 
 if __name__ == "__main__":
