@@ -35,10 +35,7 @@ int prepare(const printer_record &r, settings &s, bool remote) {
     if (r.printer_type && !valid_type(r.printer_type)) return PRT_BAD_TYPE;
     if (r.file_contents && !valid_contents(r.file_contents)) return PRT_BAD_CONTENTS;
     if (remote && (!r.printer_host || !valid_host(r.printer_host))) return PRT_SERVER;
-    // The longest text and name a request may carry.
-    if ((r.description && std::strlen(r.description) > 1023) ||
-        (r.fault_notification && std::strlen(r.fault_notification) > 255))
-        return PRT_ADMIN;
+    if (!valid_text(r.description, 1023) || !valid_text(r.fault_notification, 255)) return PRT_ADMIN;
     s.type = r.printer_type;
     s.contents = r.file_contents;
     return 0;

@@ -64,6 +64,14 @@ bool valid_host(const char *host) {
     return host[0] != '-' && host[0] != '.';
 }
 
+bool valid_text(const char *text, size_t max) {
+    if (!text) return true;
+    if (std::strlen(text) > max) return false;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
+        if ((*p < ' ' && *p != '\t') || *p == 127) return false;
+    return true;
+}
+
 bool split_users(const char *allow_users, std::string &joined) {
     joined.clear();
     for (const char *p = allow_users; *p;) {

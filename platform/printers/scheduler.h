@@ -35,6 +35,10 @@ bool valid_name(const char *name);
 bool valid_type(const char *type);
 bool valid_contents(const char *contents);
 bool valid_host(const char *host);
+// True for null, or a text of at most MAX bytes without line breaks or
+// other control characters but tabs: the scheduler keeps texts in a
+// line-based file, where a line break would start a directive of its own.
+bool valid_text(const char *text, size_t max);
 // The user names of ALLOW_USERS (separated by commas or blanks) joined by
 // ","; false when it names no one or a name cannot be a user name.
 bool split_users(const char *allow_users, std::string &joined);

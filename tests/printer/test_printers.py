@@ -198,8 +198,11 @@ class CreateLocalTest(HostTest):
                 if not any(a.startswith("port=") for a in args):
                     args = args + ("port=file:/dev/null",)
                 self.fails(m, args, (code, msg(code, m, *margs)))
-        self.fails(m, ("printer_name=bad9", "port=file:/dev/null", "description=" + long_text),
-                   (8, msg(8, m, "lpadmin")))
+        # Texts the scheduler would write into its configuration as more lines.
+        for i, arg in enumerate(("description=" + long_text, "description=one\nDeviceURI file:/etc/shadow",
+                                 "fault_notification=mail\rOption x y", "fault_notification=" + "f" * 256)):
+            with self.subTest(arg=arg[:40]):
+                self.fails(m, (f"printer_name=bad{9 + i}", "port=file:/dev/null", arg), (8, msg(8, m, "lpadmin")))
         names = [r[0][1] for r in self.ok("enum_printers").rows]
         self.assertEqual([n for n in names if n.startswith("bad")], [])
         self.assertEqual(self.host.run(["test", "-e", "/tmp/owned"]).exit, 1)
@@ -305,6 +308,7 @@ class ChangeAndDropTest(HostTest):
                 # A type is refused with code 33 when adding, but is "unknown" here.
                 (base + ("printer_type=P S",), (8, msg(8, m, "unknown"))),
                 (base + ("file_contents=a;b",), (34, msg(34, m, "ch4"))),
+                (base + ("description=two\nlines",), (8, msg(8, m, "lpadmin"))),
             ]
             if m == "change_local_printer":
                 cases += [(base + ("port=/dev/nothing",), (35, msg(35, m, "ch4"))),

@@ -46,7 +46,8 @@ enum {
     PRT_ADMIN = -26,        /* adding, changing or removing the queue failed,
                                the printer does not exist, the scheduler
                                cannot be reached, or a description (over 1023
-                               bytes) or fault word (over 255) is too long */
+                               bytes) or fault word (over 255) is too long or
+                               holds control characters */
     PRT_BAD_NAME = -32,     /* not a valid printer name */
     PRT_BAD_TYPE = -33,     /* not a printer type */
     PRT_BAD_CONTENTS = -34, /* not a list of content types */
