@@ -16,6 +16,7 @@ BUILD = os.environ.get("ADM_BUILD", os.path.join(TOP, "build"))
 ADM = os.path.join(BUILD, "bin", "adm")
 TESTHOST = os.path.join(TOP, "tests", "hosts", "testhost")
 INHOST = os.path.join(TOP, "tests", "hosts", "inhost.py")
+HOSTCTL = os.path.join(TOP, "tests", "hosts", "hostctl.py")
 
 
 class HostRun:
@@ -56,14 +57,6 @@ def adm_argv(method, *args, json_output=True, adm_class=None):
     return argv + [method] + list(args)
 
 
-def host_request(argv, files=None, readonly=(), read=(), drop_caps=(), env=None, tmpfs=None, setup=(),
-                 after=()):
-    """The request inhost.py runs; see adm_in_host."""
-    return {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": list(argv),
-            "drop_caps": list(drop_caps), "env": env or {}, "tmpfs": tmpfs or {},
-            "setup": [list(c) for c in setup], "after": [list(c) for c in after]}
-
-
 def host_options(hostname="testhost", domain=None, veths=(), host_opts=()):
     """The testhost options for a host of that name, domain and veths."""
     opts = ["--hostname", hostname] + (["--domain", domain] if domain else []) + list(host_opts)
@@ -87,8 +80,10 @@ def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testh
     further testhost options; setup: commands (argument vectors) run in the
     test host before the method; after: commands run after it, whose
     outputs are the result's `after` list."""
-    req = host_request(adm_argv(method, *args, json_output=json_output, adm_class=adm_class), files, readonly,
-                       read, drop_caps, env, tmpfs, setup, after)
+    req = {"files": files or {}, "readonly": list(readonly), "read": list(read),
+           "argv": adm_argv(method, *args, json_output=json_output, adm_class=adm_class),
+           "drop_caps": list(drop_caps), "env": env or {}, "tmpfs": tmpfs or {},
+           "setup": [list(c) for c in setup], "after": [list(c) for c in after]}
     # The request goes over standard input: files it carries may be larger
     # than one command-line argument can be.
     proc = subprocess.run([TESTHOST] + host_options(hostname, domain, veths, host_opts) +
@@ -101,26 +96,33 @@ def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testh
 
 class HostSession:
     """One test host that lives for several commands (daemons started in it
-    keep running between them); closed by close() or at the end of a with
-    block, which ends everything that runs in it."""
+    keep running between them), served by hostctl.py; closed by close() or
+    at the end of a with block, which ends everything that runs in it."""
 
     def __init__(self, hostname="testhost", domain=None, veths=(), host_opts=()):
         self.proc = subprocess.Popen([TESTHOST] + host_options(hostname, domain, veths, host_opts) +
-                                     ["--", "python3", INHOST, "--serve"],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd="/")
+                                     ["--", "python3", HOSTCTL], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True, cwd="/")
 
-    def run(self, argv, **opts):
-        """Runs the command ARGV in the host; OPTS as the request options of
-        adm_in_host (files, readonly, read, drop_caps, env, tmpfs, setup, after)."""
-        self.proc.stdin.write(json.dumps(host_request(argv, **opts)).encode() + b"\n")
+    def request(self, req):
+        """Sends one hostctl.py request and returns its answer."""
+        self.proc.stdin.write(json.dumps(req) + "\n")
         self.proc.stdin.flush()
         line = self.proc.stdout.readline()
         if not line:
             raise RuntimeError("test host session ended")
-        return HostRun(json.loads(line))
+        answer = json.loads(line)
+        if "error" in answer:
+            raise RuntimeError("test host: " + answer["error"])
+        return answer
 
-    def adm(self, method, *args, json_output=True, adm_class=None, **opts):
-        return self.run(adm_argv(method, *args, json_output=json_output, adm_class=adm_class), **opts)
+    def run(self, argv, env=None):
+        """Runs the command ARGV in the host and waits for it."""
+        answer = self.request({"argv": list(argv), "env": env or {}})
+        return HostRun(dict(answer, hostname=None, domainname=None, files={}))
+
+    def adm(self, method, *args, json_output=True, adm_class=None, env=None):
+        return self.run(adm_argv(method, *args, json_output=json_output, adm_class=adm_class), env)
 
     def close(self):
         if self.proc.stdin:

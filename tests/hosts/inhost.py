@@ -9,15 +9,13 @@ it, its environment additions, commands to run afterwards (their standard
 output is reported), and the files to read back. Prints one JSON object:
 the command's exit status, standard output and error, the running node and
 domain names, each file asked for (content, mode and the names of any
-other entries in its directory), and the mount points left afterwards.
+other entries in its directory; its kind, a link's target, a device's
+numbers), and the mount points left afterwards.
 Files are written after their missing parent directories are made.
-
-With --serve instead, it reads one request per line from standard input and
-answers each with one line, until the input ends: a session of several
-commands on the same test host.
 """
 import json
 import os
+import stat
 import subprocess
 import sys
 
@@ -49,6 +47,11 @@ def read_file(path):
         return None
     st = os.lstat(path)
     entry = {"mode": oct(st.st_mode & 0o7777)[2:], "siblings": sorted(os.listdir(os.path.dirname(path)))}
+    entry["kind"] = stat.filemode(st.st_mode)[0]  # "-" file, "d", "l" link, "p" FIFO, "c", "b" device
+    if os.path.islink(path):
+        entry["link"] = os.readlink(path)
+    if stat.S_ISCHR(st.st_mode) or stat.S_ISBLK(st.st_mode):
+        entry["rdev"] = [os.major(st.st_rdev), os.minor(st.st_rdev)]
     if os.path.isfile(path):
         with open(path, "rb") as f:
             entry["content"] = f.read().decode("utf-8", "surrogateescape")
@@ -65,7 +68,8 @@ def running(name):
         return f.read().rstrip("\n")
 
 
-def run_request(req):
+def main():
+    req = json.loads(sys.stdin.read() if sys.argv[1] == "-" else sys.argv[1])
     for path, size in req.get("tmpfs", {}).items():
         os.makedirs(path, exist_ok=True)
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", path], check=True)
@@ -81,10 +85,10 @@ def run_request(req):
         argv = [b"setpriv", b"--inh-caps=" + caps.encode(), b"--bounding-set=" + caps.encode(), b"--"] + argv
     env = dict(os.environ)
     env.update(req.get("env", {}))
-    proc = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, env=env)
+    proc = subprocess.run(argv, capture_output=True, env=env)
     after = [subprocess.run(cmd, capture_output=True).stdout.decode("utf-8", "surrogateescape")
              for cmd in req.get("after", [])]
-    return {
+    print(json.dumps({
         "exit": proc.returncode,
         "stdout": proc.stdout.decode("utf-8", "surrogateescape"),
         "stderr": proc.stderr.decode("utf-8", "surrogateescape"),
@@ -93,15 +97,7 @@ def run_request(req):
         "files": {p: read_file(p) for p in req.get("read", [])},
         "mounts": mount_points(),
         "after": after,
-    }
-
-
-def main():
-    if sys.argv[1] == "--serve":
-        for line in sys.stdin:
-            print(json.dumps(run_request(json.loads(line))), flush=True)
-    else:
-        print(json.dumps(run_request(json.loads(sys.stdin.read() if sys.argv[1] == "-" else sys.argv[1]))))
+    }))
 
 
 if __name__ == "__main__":

@@ -1,8 +1,8 @@
 """A test host with a private print scheduler, for the printer methods.
 
-The host gets its own /dev (a tmpfs with the few nodes programs need and the
-port devices a test asks for), then a scheduler started by start_cupsd with
-everything under /tmp/cups; every method run points libcups at it.
+The host gets its own /dev (the basic nodes and the port devices a test asks
+for), then a scheduler started by start_cupsd with everything under
+/tmp/cups; every method run points libcups at it.
 """
 import os
 import sys
@@ -14,10 +14,6 @@ from harness import HostSession  # noqa: E402
 CUPS_DIR = "/tmp/cups"
 PRINTERS_CONF = CUPS_DIR + "/conf/printers.conf"
 ENV = {"CUPS_SERVER": CUPS_DIR + "/cups.sock"}
-
-# (major, minor) of the nodes every host has, and of the port kinds.
-BASE_NODES = {"null": (1, 3), "zero": (1, 5), "full": (1, 7), "random": (1, 8), "urandom": (1, 9),
-              "tty": (5, 0)}
 
 
 def node_numbers(name):
@@ -34,9 +30,8 @@ def node_numbers(name):
 class PrinterHost(HostSession):
     def __init__(self, devices=(), hostname="prthost", scheduler=True, deny=()):
         """DENY: operations the scheduler refuses to everyone."""
-        super().__init__(hostname=hostname)
-        self.shell("mount -t tmpfs -o mode=755 devices /dev && mkdir /dev/usb && " +
-                   " && ".join(f"mknod -m 666 /dev/{n} c {a} {b}" for n, (a, b) in BASE_NODES.items()))
+        super().__init__(hostname=hostname, host_opts=["--private-dev"])
+        self.shell("mkdir /dev/usb")
         self.set_devices(devices)
         if scheduler:
             run = self.run([os.path.join(HERE, "start_cupsd"), CUPS_DIR], env={"CUPSD_DENY": " ".join(deny)})
@@ -51,7 +46,7 @@ class PrinterHost(HostSession):
 
     def set_devices(self, devices):
         """Makes the port devices of the host exactly DEVICES (names under /dev)."""
-        script = ["rm -rf /dev/lp* /dev/usb/* /dev/tty?*"]
+        script = ["rm -rf /dev/lp* /dev/usb/* /dev/ttyS* /dev/ttyUSB* /dev/ttyACM*"]
         script += [f"mknod /dev/{d} c {' '.join(map(str, node_numbers(d)))}" for d in devices]
         self.shell(" && ".join(script))
 
@@ -63,7 +58,7 @@ class PrinterHost(HostSession):
         plus "default" for the name of the default queue (or None)."""
         # The scheduler saves its state between requests: one more request
         # is answered only after the file reflects the ones before it.
-        text = self.run(["lpstat", "-d"], env=ENV, read=[PRINTERS_CONF]).content(PRINTERS_CONF) or ""
+        text = self.run(["sh", "-c", 'lpstat -d >/dev/null; cat "$1"', "sh", PRINTERS_CONF], env=ENV).stdout
         queues, current, default = {}, None, None
         for line in text.splitlines():
             if line.startswith("<Printer ") or line.startswith("<DefaultPrinter "):
