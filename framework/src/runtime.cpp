@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -29,6 +30,7 @@ struct Channel {
     std::vector<adm_arg *> inputs;
     size_t next_input = 0;
     std::string pending;  // records not yet written
+    bool forked = false;  // this is a child forked by the method
 };
 
 // Never destroyed, so that the argument records handed to the method stay
@@ -67,7 +69,9 @@ bool flush_records() {
 }
 
 bool send_records(const adm::Writer &w) {
-    if (chan.result_fd < 0 || ::getpid() != chan.owner) return false;
+    // A fork handler marks children, rather than a process id call per
+    // record: a method may set hundreds of thousands of values.
+    if (chan.result_fd < 0 || chan.forked) return false;
     chan.pending += w.data();
     return chan.pending.size() < FLUSH_SIZE || flush_records();
 }
@@ -86,6 +90,7 @@ int start() {
     if (chan.started) return chan.status;
     chan.started = true;
     chan.owner = ::getpid();
+    ::pthread_atfork(nullptr, nullptr, [] { chan.forked = true; });
     set_message_locale();
     int argfd = env_fd("ADM_ARGS_FD"), resfd = env_fd("ADM_RESULT_FD");
     // The descriptors belong to this process only: commands it runs must
