@@ -13,6 +13,7 @@
 
 #include "adm_skel.h"
 #include "hostcfg_client.h"
+#include "hostcfg_command.h"
 #include "hostcfg_net.h"
 
 static const char METHOD[] = "tailor_client_root";
@@ -152,25 +153,49 @@ static void add_entry(const std::string &vfstab, const std::string &dev, const c
         adm_cat_fail(cat, clean, MSG_ENTRY, id, reported ? reported : dev.c_str(), vfstab.c_str());
 }
 
-// Reduces the vfstab to its comment lines: grep into a private temporary
-// file, then mv over the table.
+// Reduces the vfstab to its comment lines: grep's output goes to a private
+// temporary file, which mv then puts over the table.
 static void clear_vfstab(const std::string &vfstab) {
     char tmp[] = "/tmp/vfstab.XXXXXX";
     int fd = ::mkostemp(tmp, O_CLOEXEC);
     if (fd < 0) adm_cat_fail(cat, clean, MSG_COMMAND, id, "mkstemp /tmp/vfstab.XXXXXX", std::strerror(errno));
-    // The table keeps its mode when the temporary file takes its place.
-    struct stat st;
-    ::fchmod(fd, ::stat(vfstab.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    const char *grep[] = {"/usr/bin/grep", "^#", vfstab.c_str(), nullptr};
-    int r = run_command_to(grep, fd);
-    int e = errno;
-    ::close(fd);
-    if (r < 0) {
+    std::string grep = "/usr/bin/grep ^# " + vfstab, comments;
+    if (run_command({"/usr/bin/grep", "^#", vfstab}, &comments) < 0) {
+        int e = errno;
+        ::close(fd);
         ::unlink(tmp);
-        adm_cat_fail(cat, clean, MSG_COMMAND, id, ("/usr/bin/grep ^# " + vfstab).c_str(), std::strerror(e));
+        adm_cat_fail(cat, clean, MSG_COMMAND, id, grep.c_str(), std::strerror(e));
     }
-    const char *mv[] = {"/usr/bin/mv", "-T", tmp, vfstab.c_str(), nullptr};
-    r = run_command_to(mv, -1);
+    // grep's messages come with its output; only the comment lines are the
+    // table's.
+    std::string header;
+    for (size_t pos = 0; pos < comments.size();) {
+        size_t nl = comments.find('\n', pos);
+        size_t end = nl == std::string::npos ? comments.size() : nl + 1;
+        if (comments[pos] == '#') header.append(comments, pos, end - pos);
+        pos = end;
+    }
+    comments = header;
+    // The table keeps its mode when the temporary file takes its place; a
+    // temporary file that cannot be written leaves the table as it is.
+    struct stat st;
+    bool ok = ::fchmod(fd, ::stat(vfstab.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644) == 0;
+    for (size_t off = 0; ok && off < comments.size();) {
+        ssize_t n = ::write(fd, comments.data() + off, comments.size() - off);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) off += static_cast<size_t>(n);
+    }
+    int e = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp);
+        adm_cat_fail(cat, clean, MSG_COMMAND, id, grep.c_str(), std::strerror(e));
+    }
+    int r = run_command({"/usr/bin/mv", "-T", tmp, vfstab}, nullptr);
     e = errno;
     ::unlink(tmp);  // left only when mv failed
     if (r < 0)
@@ -216,10 +241,7 @@ static void write_bootrc(const std::string &path) {
 }
 
 // Runs a command on one path; its result is not needed.
-static void run_on(const char *command, const std::string &path) {
-    const char *argv[] = {command, path.c_str(), nullptr};
-    run_command_to(argv, -1);
-}
+static void run_on(const char *command, const std::string &path) { run_command({command, path}, nullptr); }
 
 int main() {
     adm_init();

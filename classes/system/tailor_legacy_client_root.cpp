@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +87,8 @@ int main() {
                                                            : 0;
     if (!bits) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_INVALID, METHOD, nameservice, "nameservice");
     const char *domain = (bits & 6) ? required("domain") : "";
+    // The domain is the one line of the client's defaultdomain.
+    if (*domain && !acceptable_name(domain)) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_INVALID, METHOD, domain, "domain");
     // With an empty root every path below would name the server's own files.
     const char *rootpath = not_empty("rootpath");
     required("swappath");
@@ -132,7 +135,9 @@ int main() {
 
     // The zone directory is the server's, shared by all such clients.
     std::string zoneinfo = std::string(sharepath) + "/lib/zoneinfo";
-    ::link((zoneinfo + "/" + timezone).c_str(), (zoneinfo + "/localtime").c_str());
+    // Zone files are often links to others; "localtime" names the zone data.
+    ::linkat(AT_FDCWD, (zoneinfo + "/" + timezone).c_str(), AT_FDCWD, (zoneinfo + "/localtime").c_str(),
+             AT_SYMLINK_FOLLOW);
 
     std::string dev = root + "/dev";
     if (makedevs(dev.c_str(), DEVICE_GROUPS) != 0)

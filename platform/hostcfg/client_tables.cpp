@@ -83,7 +83,7 @@ int put_fields(const char *path, std::initializer_list<const char *> fields, siz
             errno = EINVAL;
             return -1;
         }
-        if (i) entry += '\t';
+        if (i) entry += ' ';
         entry += f;
         if (i++ == key_col) key = f;
     }

@@ -37,5 +37,5 @@ def client_tree(root=ROOT, **extra):
 
 
 def tab(*rows):
-    """Table lines from rows written with single blanks between columns."""
-    return "".join("\t".join(r.split(" ")) + "\n" for r in rows)
+    """Table lines, one per row."""
+    return "".join(r + "\n" for r in rows)

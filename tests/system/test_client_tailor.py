@@ -52,7 +52,7 @@ CLIENT_HOSTS = "# client host table\n127.0.0.1\tlocalhost\n10.9.0.5\tc1\n10.9.0.
 class KindsTest(unittest.TestCase):
     def test_diskless_and_cache_only_roots(self):
         # An absent clienttype is a diskless client; an empty kvmpath adds no /usr/kvm entry.
-        no_kvm = DISKLESS_VFSTAB.replace("srv:/export/exec/kvm\t-\t/usr/kvm\tnfs\t-\t-\tro\n", "")
+        no_kvm = DISKLESS_VFSTAB.replace("srv:/export/exec/kvm - /usr/kvm nfs - - ro\n", "")
         cases = (("DISKLESS", args("DISKLESS"), DISKLESS_VFSTAB),
                  ("COC", args("COC"), COC_VFSTAB),
                  ("absent", args(None, kvmpath=""), no_kvm))
@@ -86,6 +86,12 @@ class KindsTest(unittest.TestCase):
                 self.assertEqual(run.content(ROOT + "/etc/timezone"), "Europe/Berlin\n")
                 self.assertEqual(run.files[ROOT + "/etc/localtime"]["link"], "/usr/share/zoneinfo/Europe/Berlin")
 
+    def test_client_without_a_vfstab(self):
+        run = tailor(*args("DISKLESS"), files=client_tree(**{ROOT + "/etc/vfstab": None}))
+        self.assertEqual((run.exit, run.error), (0, None), run.stderr)
+        self.assertEqual(run.content(ROOT + "/etc/vfstab"), DISKLESS_VFSTAB.replace(VFSTAB_HEADER + "# kept too\n", ""))
+        self.assertEqual(run.files[ROOT + "/etc/vfstab"]["mode"], "644")
+
     def test_boot_script(self):
         run = tailor(*args("DISKLESS"))
         lines = run.content(ROOT + "/etc/bootrc").splitlines()
@@ -111,7 +117,7 @@ class KindsTest(unittest.TestCase):
                 self.assertEqual(xp, [] if entry is None else tab(entry).splitlines())
                 if entry:
                     # Right after the /usr entry.
-                    self.assertIn("\t/usr\t", lines[lines.index(xp[0]) - 1])
+                    self.assertIn(" /usr ", lines[lines.index(xp[0]) - 1])
 
 
 class X86Test(unittest.TestCase):

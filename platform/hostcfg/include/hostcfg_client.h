@@ -47,7 +47,8 @@ bool isa_is_x86(const char *isa);
 
 // ---- File system tables and host table ----------------------------------
 
-// Puts an entry of seven fields, in vfstab column order, into VFSTAB: it
+// Puts an entry of seven fields, in vfstab column order and separated by
+// single blanks, into VFSTAB: it
 // replaces the entry for the same mount point (for a swap entry with mount
 // point "-", the same device) or is appended; every other line stays. The
 // file is replaced whole. 0: the entry is in the file; -1 (errno set): it is
@@ -106,6 +107,7 @@ int makedevs(const char *devdir, const char *groups);
 
 // ---- Boot-file areas ----------------------------------------------------
 
+// The remote-program-load and TFTP boot directories.
 inline constexpr char RPLBOOT_DIR[] = "/rplboot";
 inline constexpr char TFTPBOOT_DIR[] = "/tftpboot";
 
@@ -135,14 +137,6 @@ int cleanup_rplboot_dir(const char *method_id, const char *addr);
 int cleanup_tftpboot_dir(const char *method_id, const char *addr);
 
 // ---- Helpers of the client methods --------------------------------------
-
-// Runs ARGV[0] with the argument vector ARGV (null-terminated; no shell),
-// standard input from /dev/null, standard output on OUT_FD (-1: discarded)
-// and standard error discarded: the callers judge a command by its result
-// and files, never by its messages. The exit status (128+N after signal N), or
-// -1 with errno set when the command could not be started. Commands whose
-// output is read go through run_command of hostcfg_command.h.
-int run_command_to(const char *const argv[], int out_fd);
 
 // Appends TEXT to the file at PATH (created, mode 0644, when absent): written,
 // flushed to disk and closed. 0: done; -1 (errno set).
