@@ -28,6 +28,10 @@ def adm(*args, on="h1"):
     return net.run(on, ["adm", *args])
 
 
+def rows(result):
+    return [{a["name"]: a["value"] for a in row} for row in result.json["rows"]]
+
+
 class RemoteRunTest(unittest.TestCase):
     def test_far_host_answers_with_its_own_names(self):
         for host in ["h2", "h3"]:
@@ -91,6 +95,35 @@ class RemoteRunTest(unittest.TestCase):
         self.assertIn("[h2]\ncurr_nodename=h2\n", r.stdout)
         self.assertIn("[h3]\ncurr_nodename=h3\n", r.stdout)
         self.assertIn("adm: h4: cannot reach host h4", r.stderr)
+
+
+class NameServiceHostTest(unittest.TestCase):
+    """Methods that run methods: describe_client's lookups on the
+    name-service host, pick_route_interface's on the host it runs on."""
+
+    def test_describe_client_asks_the_name_service_host(self):
+        # Only h3 knows the client; h1 asks h3.
+        net.write("h3", {
+            "/etc/hosts": {"content": "127.0.0.1 localhost\n192.0.2.13 h3\n10.1.0.5 cli5 # lab bench\n"},
+            "/etc/ethers": {"content": "8:0:20:1:2:3 cli5\n"},
+            "/etc/timezone": {"content": "US/Pacific cli5\n"},
+            "/etc/bootparams": {"content": "cli5 root=h3:/export/root/cli5 swap=h3:/export/swap/cli5\n"},
+        })
+        r = adm("run", "--json", "describe_client", "hostname=cli5", "nameservice=ufs", "db_hostname=h3")
+        self.assertEqual((r.exit, r.json["error"]), (0, None), r.stderr)
+        row = rows(r)[0]
+        self.assertEqual((row["ip_addr"], row["ether_addr"], row["timezone"], row["clienttype"], row["rootpath"]),
+                         ("10.1.0.5", "8:0:20:1:2:3", "US/Pacific", "DISKLESS", "/export/root/cli5"))
+        # Asked of itself, h1 knows nothing of the client.
+        r = adm("run", "--json", "describe_client", "hostname=cli5", "nameservice=ufs")
+        self.assertEqual(r.exit, 1)
+        self.assertEqual(r.json["error"]["code"], 5)
+
+    def test_pick_route_interface_on_another_host(self):
+        # Run on h2, its sub-methods list h2's own interfaces and table.
+        r = adm("run", "--json", "--host", "h2", "pick_route_interface", "ip_addr=192.0.2.200")
+        self.assertEqual(r.exit, 0, r.stderr)
+        self.assertEqual(rows(r), [{"hostname": "h2", "net_if": "eth0", "ip_addr": "192.0.2.12"}])
 
 
 if __name__ == "__main__":
