@@ -47,25 +47,48 @@ class HostRun:
         return None if f is None else f.get("content")
 
 
-def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testhost", domain=None,
-                drop_caps=(), env=None, json_output=True, adm_class=None):
+def adm_in_host(method, *args, **opts):
     """Runs `adm run [--json] METHOD ARGS...` in a new test host.
 
-    files: {path: {"content": text, "mode": "644"} | {"dir": True} | None}
-    written before the run (None removes the path); readonly: paths made
-    read-only after that; read: files reported afterwards."""
-    argv = [ADM, "run"] + (["--json"] if json_output else []) + (["--class", adm_class] if adm_class else [])
-    argv += [method] + list(args)
-    req = {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": argv,
+    files: {path: {"content": text, "mode": "644"} | {"dir": True} |
+    {"symlink": target} | {"chr": [major, minor]} | None}, each entry with
+    optional "mode", "uid" and "gid", written before the run in their order,
+    missing parents made (None removes the path); readonly: paths made
+    read-only after that; read: files reported afterwards; private_dev: the
+    test host gets a /dev of its own, where device nodes can be made."""
+    return _run_in_host([(method,) + args], **opts)[0]
+
+
+def adm_steps_in_host(steps, **opts):
+    """Runs each (METHOD, ARG...) of STEPS in turn in one new test host, with
+    the options of adm_in_host; one HostRun per step, its files read right
+    after it."""
+    return _run_in_host(steps, **opts)
+
+
+def _run_in_host(steps, files=None, readonly=(), read=(), hostname="testhost", domain=None,
+                 drop_caps=(), env=None, json_output=True, adm_class=None, private_dev=False):
+    argvs = []
+    for method, *args in steps:
+        argv = [ADM, "run"] + (["--json"] if json_output else []) + (["--class", adm_class] if adm_class else [])
+        argvs.append(argv + [method] + list(args))
+    req = {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": argvs[0],
            "drop_caps": list(drop_caps), "env": env or {}}
+    if len(argvs) > 1:
+        req["argvs"] = argvs
     host_opts = ["--hostname", hostname] + (["--domain", domain] if domain else [])
+    host_opts += ["--private-dev"] if private_dev else []
     if not os.path.realpath(BUILD).startswith(os.path.realpath(TOP) + os.sep):
         host_opts += ["--bind", BUILD]
     proc = subprocess.run([TESTHOST] + host_opts + ["--", "python3", INHOST, json.dumps(req)],
                           capture_output=True, cwd="/")
     if proc.returncode != 0:
         raise RuntimeError("test host failed: " + proc.stderr.decode(errors="replace"))
-    return HostRun(json.loads(proc.stdout))
+    report = json.loads(proc.stdout)
+    if "steps" not in report:
+        return [HostRun(report)]
+    common = {"hostname": report["hostname"], "domainname": report["domainname"]}
+    return [HostRun(dict(step, **common)) for step in report["steps"]]
 
 
 def file(content, mode="644"):
