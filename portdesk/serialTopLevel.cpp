@@ -117,8 +117,13 @@ void layout_columns() {
     std::string sample = format_row(formats, 0, "x", "x", "x", "x", "");
     for (int i = 3; i >= 0; --i) {
         sample.resize(sample.rfind('x'));
-        XtVaSetValues(cols[i].header, XmNleftOffset, base + text_width(list_font, sample),
-                      nullptr);
+        // A label draws its text inside its own margins; those are taken
+        // off so that the text, not the label's edge, stands over the column.
+        Dimension lm = 0, mw = 0, st = 0, ht = 0;
+        XtVaGetValues(cols[i].header, XmNmarginLeft, &lm, XmNmarginWidth, &mw,
+                      XmNshadowThickness, &st, XmNhighlightThickness, &ht, nullptr);
+        int offset = base + text_width(list_font, sample) - (lm + mw + st + ht);
+        XtVaSetValues(cols[i].header, XmNleftOffset, offset < 0 ? 0 : offset, nullptr);
     }
 }
 
@@ -180,16 +185,21 @@ Widget create_serialTopLevel() {
     rec->pmtagLabel = label("pmtagLabel", rec->form1, MSG(151, "Port Monitor"));
     rec->svctagLabel = label("svctagLabel", rec->form1, MSG(152, "Service Tag"));
     rec->commentLabel = label("commentLabel", rec->form1, MSG(153, "Comment"));
-    rec->scrolledWindow1 = XtVaCreateManagedWidget(
-        "scrolledWindow1", xmScrolledWindowWidgetClass, rec->form1, XmNwidth, 524, XmNheight,
-        158, XmNshadowThickness, 0, XmNscrollingPolicy, XmAPPLICATION_DEFINED, XmNvisualPolicy,
-        XmVARIABLE, XmNscrollBarDisplayPolicy, XmSTATIC, XmNleftAttachment, XmATTACH_FORM,
-        XmNleftOffset, 10, XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10,
-        XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10, XmNtopAttachment,
-        XmATTACH_WIDGET, XmNtopWidget, rec->portLabel, XmNtopOffset, 10, nullptr);
-    scrolledList1 = XtVaCreateManagedWidget(
-        "scrolledList1", xmListWidgetClass, rec->scrolledWindow1, XmNwidth, 524, XmNheight, 158,
-        XmNlistSizePolicy, XmCONSTANT, XmNselectionPolicy, XmMULTIPLE_SELECT, nullptr);
+    Arg a[8];
+    int n = 0;
+    XtSetArg(a[n], XmNwidth, 524); n++;
+    XtSetArg(a[n], XmNheight, 158); n++;
+    XtSetArg(a[n], XmNlistSizePolicy, XmCONSTANT); n++;
+    XtSetArg(a[n], XmNselectionPolicy, XmMULTIPLE_SELECT); n++;
+    XtSetArg(a[n], XmNscrollBarDisplayPolicy, XmSTATIC); n++;
+    scrolledList1 = XmCreateScrolledList(rec->form1, const_cast<char *>("scrolledList1"), a, n);
+    rec->scrolledWindow1 = XtParent(scrolledList1);
+    XtVaSetValues(rec->scrolledWindow1, XmNwidth, 524, XmNheight, 158, XmNshadowThickness, 0,
+                  XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10, XmNrightAttachment,
+                  XmATTACH_FORM, XmNrightOffset, 10, XmNbottomAttachment, XmATTACH_FORM,
+                  XmNbottomOffset, 10, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+                  rec->portLabel, XmNtopOffset, 10, nullptr);
+    XtManageChild(scrolledList1);
     XtAddCallback(scrolledList1, XmNmultipleSelectionCallback, selectionCB, nullptr);
 
     XmString six = xms("      ");

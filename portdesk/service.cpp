@@ -111,7 +111,6 @@ AdminContext::AdminContext(NameServiceType ns, TransportType tr, const char *hos
 SerialPort::SerialPort(const char *name, const SerialPort &model) : SerialPort(model) {
     port = name;
     if (svctag.empty()) svctag = name;
-    if (device.empty()) device = std::string("/dev/term/") + (name ? name : "");
 }
 
 OrderedCltn::~OrderedCltn() {
@@ -132,7 +131,6 @@ SerialPortService::SerialPortService(const AdminContext &ctx)
     template_.terminal_type = "";
     template_.baud_rate = "9600";
     template_.create_utmp = 1;
-    template_.identity = "root";
     template_.service_state = SERVICE_NONE;
 }
 
@@ -151,7 +149,11 @@ OrderedCltn *SerialPortService::enumerate() {
     adm_args *out = run("enum_modem_ports", host_, in.h);
     auto list = std::make_unique<OrderedCltn>();
     if (out) {
-        while (adm_args_nextr(out) == ADM_SUCCESS) {
+        // The handle starts at its first row; a run without rows has none.
+        for (bool more = true; more;
+             more = adm_args_nextr(out) == ADM_SUCCESS) {
+            adm_arg *a = nullptr;
+            if (adm_args_geta(out, "port", ADM_STRING, &a) != ADM_SUCCESS) break;
             std::string name = value(out, "port"), line = value(out, "pmadm");
             auto p = std::make_unique<SerialPort>();
             p->port = name;
@@ -191,20 +193,19 @@ SerialPort *SerialPortService::find_port_service(const char *port, const char *p
 
 void SerialPortService::attach(SerialPort &p, const char *flag) {
     Args in;
-    const std::string &pmkey = p.pmtag_key.empty() ? p.pmtag.str() : p.pmtag_key.str();
-    const std::string &svkey = p.svctag_key.empty() ? p.svctag.str() : p.svctag_key.str();
+    // A port without a service yet has no keys.
     in.put("port", p.port.str());
-    in.put("pmtag_key", pmkey);
-    in.put("svctag_key", svkey);
+    in.put("pmtag_key", p.pmtag_key.str());
+    in.put("svctag_key", p.svctag_key.str());
     in.put("pmtag", p.pmtag.str());
     in.put("svctag", p.svctag.str());
     in.put("flag", flag);
     if (flag[0] == 'a') {
         std::string ttyflags;
-        if (p.connect_on_carrier) ttyflags += 'c';
         if (p.bidirectional) ttyflags += 'b';
+        if (p.connect_on_carrier) ttyflags += 'c';
         if (p.initialize_only) ttyflags += 'I';
-        in.put("identity", p.identity.empty() ? "root" : p.identity.str());
+        in.put("identity", p.identity.str());
         in.put("portflags", p.create_utmp ? "u" : "");
         in.put("comment", p.comment.str());
         in.put("ttyflags", ttyflags);
@@ -213,7 +214,7 @@ void SerialPortService::attach(SerialPort &p, const char *flag) {
         in.put("softcar", p.software_carrier ? "y" : "n");
         in.put("termtype", p.terminal_type.str());
         in.put("service", p.service.str());
-        in.put("device", p.device.empty() ? "/dev/term/" + p.port.str() : p.device.str());
+        in.put("device", p.device.str());
         in.put("ttylabel", p.baud_rate.str());
         in.put("timeout", p.timeout.str());
     }
