@@ -62,6 +62,13 @@ void set_label(Widget w, const std::string &text) {
 Widget mk(const char *name, WidgetClass cls, Widget parent, const char *text = nullptr) {
     Widget w = XtVaCreateManagedWidget(name, cls, parent, nullptr);
     if (text) set_label(w, text);
+    if (cls == xmToggleButtonGadgetClass) {
+        // Filled with the dark shadow colour, a set indicator stands out
+        // from the gray of the dialog.
+        Pixel dark = 0;
+        XtVaGetValues(parent, XmNbottomShadowColor, &dark, nullptr);
+        XtVaSetValues(w, XmNselectColor, dark, XmNfillOnSelect, True, nullptr);
+    }
     return w;
 }
 
