@@ -271,17 +271,24 @@ void display_info() {
         svc.reset(create_serial_port_service(*serialPortContext));
         const OrderedCltn &ports = svc->list_ports();
         Iterator next(ports);
-        int pos = 1;
         std::string disabled = MSG(83, "<port disabled>");
+        // Built first and appended in one call: the list then grows once,
+        // not once per row.
+        std::vector<XmString> rows;
+        rows.reserve(ports.size());
         while (SerialPort *p = next()) {
             std::string row = format_row(formats, p->service_state, p->port.str(), p->pmtag.str(),
                                          p->svctag.str(), p->comment.str(), disabled);
-            XmString s = xms(row.c_str());
-            XmListAddItemUnselected(scrolledList1, s, pos++);
-            XmStringFree(s);
+            // The rows are drawn in the list's one font, so the plain
+            // default-tag string serves, at a fraction of a localised one's cost.
+            rows.push_back(XmStringCreate(const_cast<char *>(row.c_str()),
+                                          const_cast<char *>(XmFONTLIST_DEFAULT_TAG)));
             row_keys.push_back(PortRow{p->port.str(), p->pmtag.str(), p->svctag.str(),
                                        p->service_state != SERVICE_NONE});
         }
+        if (!rows.empty())
+            XmListAddItemsUnselected(scrolledList1, rows.data(), static_cast<int>(rows.size()), 1);
+        for (XmString r : rows) XmStringFree(r);
         if (ports.size() == 0)
             show_message(MSG_INFORMATION, serialTopLevel,
                          MSG(84, "Sorry, no serial ports were found on this host."), false);
