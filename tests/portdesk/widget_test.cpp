@@ -513,6 +513,46 @@ TEST_F(Portdesk, HostDialogListsAHostOnceAndKeepsTheOldHostAfterAFailure) {
     pump();
 }
 
+TEST_F(Portdesk, LauncherContextChoosesTheHostWhenUsable) {
+    host_with({"a"}, {service_line("a")});
+    write_file("/usr/zanth/etc/appreg.db", "SerialPort portdesk portdesk class ufs\n");
+    write_file("/usr/zanth/etc/classreg.db",
+               "Host Host ROOT host.xbm xbm host.xbm xbm\n"
+               "SerialPort Ports Host port.xbm xbm port.xbm xbm\n");
+    struct {
+        const char *nameservice, *object, *host;
+        size_t messages;
+    } cases[] = {
+        {"ufs", "localhost", "localhost", 0},
+        {"nis", "localhost", "testhost", 0},     // not the default name service
+        {"ufs", "", "testhost", 0},              // no host in the object
+        {"ufs", "bad host", "testhost", 1},      // no context for it: shown, local kept
+    };
+    for (const auto &c : cases) {
+        answers = Answers();
+        answers.queue = {0};
+        setenv("_ADMIN_NAMESERVICE", c.nameservice, 1);
+        setenv("_ADMIN_TRANSPORT", "quib", 1);
+        setenv("_ADMIN_CLASS", "SerialPort", 1);
+        setenv("_ADMIN_METHOD", "portdesk", 1);
+        setenv("_ADMIN_OBJECT", c.object, 1);
+        delete serialPortContext;
+        serialPortContext = new AdminContext(0, 1);
+        getLauncherContext(0, nullptr);
+        pump();
+        EXPECT_STREQ(Host, c.host) << c.object;
+        EXPECT_EQ(label_text(footerLabel), std::string("Host: ") + c.host) << c.object;
+        EXPECT_EQ(answers.texts.size(), c.messages) << c.object;
+        EXPECT_EQ(list_items().size(), 1u);
+    }
+    for (const char *v : {"_ADMIN_NAMESERVICE", "_ADMIN_TRANSPORT", "_ADMIN_CLASS",
+                          "_ADMIN_METHOD", "_ADMIN_OBJECT"})
+        unsetenv(v);
+    delete serialPortContext;
+    serialPortContext = new AdminContext(0, 1);
+    std::strncpy(Host, "testhost", sizeof Host);
+}
+
 // ---- Error display -----------------------------------------------------------------------
 
 TEST_F(Portdesk, ErrorsWithATraceOfferTheDetails) {
