@@ -240,18 +240,30 @@ void adminhelp(Widget top, char kind, const char *file) {
     XmStringFree(t);
     XmListDeleteAllItems(viewer.subjs);
     viewer.offsets.clear();
+    // Lines of a paragraph are joined, so that the text wraps to the
+    // window rather than at the file's line ends.
     std::string shown;
+    bool in_paragraph = false;
     std::istringstream lines(body);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("## ", 0) == 0) {
+            if (in_paragraph) shown += "\n";
+            if (!shown.empty() && shown.compare(shown.size() - 2, 2, "\n\n") != 0) shown += "\n";
             viewer.offsets.push_back(static_cast<XmTextPosition>(shown.size()));
             XmString s = XmStringCreateLocalized(const_cast<char *>(line.c_str() + 3));
             XmListAddItemUnselected(viewer.subjs, s, 0);
             XmStringFree(s);
-            line = line.substr(3);
+            shown += line.substr(3) + "\n";
+            in_paragraph = false;
+        } else if (line.empty()) {
+            if (in_paragraph) shown += "\n\n";
+            in_paragraph = false;
+        } else {
+            shown += (in_paragraph ? " " : "") + line;
+            in_paragraph = true;
         }
-        shown += line + "\n";
     }
+    if (in_paragraph) shown += "\n";
     XmTextSetString(viewer.text, const_cast<char *>(shown.c_str()));
     XmTextSetTopCharacter(viewer.text, 0);
     XtPopup(viewer.shell, XtGrabNone);
