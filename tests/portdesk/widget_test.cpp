@@ -150,6 +150,13 @@ std::string label_text(Widget w) {
     return out;
 }
 
+std::string field_text(Widget w) {
+    char *t = XmTextFieldGetString(w);
+    std::string out = t ? t : "";
+    XtFree(t);
+    return out;
+}
+
 Widget mw(const char *name) {
     Widget w = modify_widget(name);
     EXPECT_NE(w, nullptr) << name;
@@ -247,7 +254,7 @@ TEST_F(Portdesk, LongPortNameIsCutInTheRowButFindsItsOwnService) {
     EXPECT_TRUE(answers.texts.empty());
     EXPECT_EQ(label_text(mw("label7")), "ttyUSBserial1");
     EXPECT_EQ(label_text(mw("label9")), "svc1");
-    EXPECT_STREQ(XmTextFieldGetString(mw("textField3")), "one");
+    EXPECT_EQ(field_text(mw("textField3")), "one");
     // Writing goes to that port's service and no other.
     XmTextFieldSetString(mw("textField3"), const_cast<char *>("changed"));
     activate(mw("pushButton2"));
@@ -358,7 +365,7 @@ TEST_F(Portdesk, TemplatesSetOptionsAndSensitivity) {
     check_menu(baud_rate_menu(), "4800", baudRateCB, 1);
     XmTextFieldSetString(mw("textField2"), const_cast<char *>("kept> "));
     activate(mw("menu1_p1_b3"));  // Modem - Dial out Only
-    EXPECT_STREQ(XmTextFieldGetString(mw("textField3")), "Modem - Dial-Out Only");
+    EXPECT_EQ(field_text(mw("textField3")), "Modem - Dial-Out Only");
     EXPECT_TRUE(XmToggleButtonGadgetGetState(mw("toggleButtonGadget5")));
     EXPECT_FALSE(XtIsSensitive(mw("textField4")));
     EXPECT_FALSE(XtIsSensitive(mw("menu4")));
@@ -370,7 +377,7 @@ TEST_F(Portdesk, TemplatesSetOptionsAndSensitivity) {
     activate(mw("menu1_p1_b1"));  // Terminal - Hardwired
     EXPECT_EQ(menu_choice(baud_rate_menu()), "9600");
     EXPECT_TRUE(XmToggleButtonGadgetGetState(mw("toggleButtonGadget7")));
-    EXPECT_STREQ(XmTextFieldGetString(mw("textField2")), "kept> ");
+    EXPECT_EQ(field_text(mw("textField2")), "kept> ");
 }
 
 TEST_F(Portdesk, DetailLevelsFixTheDialogHeight) {
