@@ -178,3 +178,23 @@ TEST(SerialPortRecord, CopiesTheModelForAPort) {
 }
 
 }  // namespace
+
+#include <nl_types.h>
+
+namespace {
+
+// The catalogue built from catalogs/portdesk.msg: blanks at either end of a
+// text are part of it, and a message it lacks gives the default.
+TEST(Catalogue, KeepsBlanksAndFallsBackToTheDefault) {
+    nl_catd cat = catopen(PORTDESK_CATALOGUE, 0);
+    ASSERT_NE(cat, reinterpret_cast<nl_catd>(-1));
+    EXPECT_STREQ(catgets(cat, 5, 85, "?"), "     Really delete service on selected port(s)?     ");
+    EXPECT_STREQ(catgets(cat, 5, 101, "?"), "The operation failed ");
+    EXPECT_STREQ(catgets(cat, 5, 103, "?"), "\nDo you want to see a more detailed error message?");
+    EXPECT_STREQ(catgets(cat, 5, 82, "?"), "Host: %s");
+    EXPECT_STREQ(catgets(cat, 5, 90, "default"), "default");
+    EXPECT_STREQ(catgets(cat, 4, 85, "default"), "default");
+    catclose(cat);
+}
+
+}  // namespace
