@@ -62,6 +62,12 @@ enum MessageKind { MSG_ERROR, MSG_WARNING, MSG_INFORMATION };
 // button; DEFAULT_CANCEL makes it the default.
 int show_message(MessageKind kind, Widget parent, const std::string &text, bool with_cancel,
                  bool default_cancel = false);
+// The same in two steps, for a caller that keeps the dialog up while it
+// acts on the answer: shows the dialog (ANSWER -1 until answered), then
+// runs the event loop until it is answered. The caller destroys the shell.
+Widget open_message(MessageKind kind, Widget parent, const std::string &text, bool with_cancel,
+                    bool default_cancel, int *answer);
+void wait_for_answer(const int *answer);
 
 void display_errmsg(char *text, Widget parent);
 void helpCB(Widget w, XtPointer file, XtPointer call);

@@ -121,22 +121,11 @@ void delete_selected() {
     set_frame_busy(serialTopLevel);
     // The question is answered before anything is touched; Cancel is its
     // default.
-    Widget box = create_warningDialog(serialTopLevel);
     int answer = -1;
-    XtSetSensitive(XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON), False);
-    XtVaSetValues(box, XmNdefaultButtonType, XmDIALOG_CANCEL_BUTTON, nullptr);
-    XtAddCallback(box, XmNokCallback, dialogCB, &answer);
-    XtAddCallback(box, XmNcancelCallback, dialogCB, &answer);
-    std::string question = MSG(85, "     Really delete service on selected port(s)?     ");
-    XmString q = xms(question.c_str());
-    XtVaSetValues(box, XmNmessageString, q, nullptr);
-    XmStringFree(q);
-    XtManageChild(box);
-    XFlush(UxDisplay);
-    if (message_hook) message_hook(box, question);
-    enter_wait_level();
-    while (answer == -1) XtAppProcessEvent(UxAppContext, XtIMAll);
-    leave_wait_level();
+    Widget box = open_message(MSG_WARNING, serialTopLevel,
+                              MSG(85, "     Really delete service on selected port(s)?     "), true,
+                              true, &answer);
+    wait_for_answer(&answer);
     if (answer == 1) {
         set_frame_busy(box);
         std::unique_ptr<SerialPortService> svc;

@@ -90,27 +90,38 @@ void dialogCB(Widget, XtPointer answer, XtPointer call) {
     else if (cbs->reason == XmCR_CANCEL) *a = 0;
 }
 
-int show_message(MessageKind kind, Widget parent, const std::string &text, bool with_cancel,
-                 bool default_cancel) {
+Widget open_message(MessageKind kind, Widget parent, const std::string &text, bool with_cancel,
+                    bool default_cancel, int *answer) {
     Widget box = kind == MSG_ERROR     ? create_errorDialog(parent)
                  : kind == MSG_WARNING ? create_warningDialog(parent)
                                        : create_informationDialog(parent);
-    int answer = -1;
     XtSetSensitive(XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON), False);
     if (!with_cancel) XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
-    XtAddCallback(box, XmNokCallback, dialogCB, &answer);
-    if (with_cancel) XtAddCallback(box, XmNcancelCallback, dialogCB, &answer);
+    XtAddCallback(box, XmNokCallback, dialogCB, answer);
+    if (with_cancel) XtAddCallback(box, XmNcancelCallback, dialogCB, answer);
     if (with_cancel && default_cancel)
         XtVaSetValues(box, XmNdefaultButtonType, XmDIALOG_CANCEL_BUTTON, nullptr);
     XmString s = xms(text.c_str());
     XtVaSetValues(box, XmNmessageString, s, nullptr);
     XmStringFree(s);
+    *answer = -1;
     XtManageChild(box);
     XFlush(UxDisplay);
     if (message_hook) message_hook(box, text);
+    return box;
+}
+
+void wait_for_answer(const int *answer) {
     enter_wait_level();
-    while (answer == -1) XtAppProcessEvent(UxAppContext, XtIMAll);
+    while (*answer == -1) XtAppProcessEvent(UxAppContext, XtIMAll);
     leave_wait_level();
+}
+
+int show_message(MessageKind kind, Widget parent, const std::string &text, bool with_cancel,
+                 bool default_cancel) {
+    int answer = -1;
+    Widget box = open_message(kind, parent, text, with_cancel, default_cancel, &answer);
+    wait_for_answer(&answer);
     XtDestroyWidget(XtParent(box));
     return answer;
 }
