@@ -84,6 +84,15 @@ void attach(Widget w, const std::vector<std::pair<const char *, long>> &res) {
 
 #define W(x) reinterpret_cast<long>(x)
 
+// A separator across FORM, OFFSET below ABOVE.
+Widget separator_under(const char *name, Widget form, Widget above, int offset) {
+    Widget w = mk(name, xmSeparatorGadgetClass, form);
+    attach(w, {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, W(above)},
+               {XmNtopOffset, offset}, {XmNleftAttachment, XmATTACH_FORM},
+               {XmNrightAttachment, XmATTACH_FORM}});
+    return w;
+}
+
 Widget option_menu(const char *name, Widget parent, Widget &pulldown, const char *text) {
     std::string pd = std::string(name) + "_p1";
     pulldown = XmCreatePulldownMenu(parent, const_cast<char *>(pd.c_str()), nullptr, 0);
@@ -441,10 +450,7 @@ Widget create_modifyDialog(Widget parent) {
         XtAddCallback(rec->level[i], XmNvalueChangedCallback, levelCB,
                       reinterpret_cast<XtPointer>(i));
     }
-    rec->separatorGadget1 = mk("separatorGadget1", xmSeparatorGadgetClass, rec->form2);
-    attach(rec->separatorGadget1,
-           {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, W(rec->menu1)}, {XmNtopOffset, 15},
-            {XmNleftAttachment, XmATTACH_FORM}, {XmNrightAttachment, XmATTACH_FORM}});
+    rec->separatorGadget1 = separator_under("separatorGadget1", rec->form2, rec->menu1, 15);
 
     // Basic.
     rec->form5 = XtVaCreateManagedWidget("form5", xmFormWidgetClass, rec->bigrc, nullptr);
@@ -481,11 +487,7 @@ Widget create_modifyDialog(Widget parent) {
                          {XmNtopWidget, W(rec->textField1)}, {XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET},
                          {XmNbottomWidget, W(rec->textField1)}, {XmNleftAttachment, XmATTACH_POSITION},
                          {XmNleftPosition, 55}});
-    rec->separatorGadget2 = mk("separatorGadget2", xmSeparatorGadgetClass, rec->form5);
-    attach(rec->separatorGadget2,
-           {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, W(rec->textField1)},
-            {XmNtopOffset, 15}, {XmNleftAttachment, XmATTACH_FORM},
-            {XmNrightAttachment, XmATTACH_FORM}});
+    rec->separatorGadget2 = separator_under("separatorGadget2", rec->form5, rec->textField1, 15);
 
     // More.
     rec->form6 = XtVaCreateWidget("form6", xmFormWidgetClass, rec->bigrc, nullptr);
@@ -549,10 +551,7 @@ Widget create_modifyDialog(Widget parent) {
                         {XmNleftPosition, 32}});
     menu_item("menu3_p1_b9", rec->menu4_p1, "zsmon", portMonTagCB);
     rec->pmOther = menu_item("menu3_p1_b10", rec->menu4_p1, MSG(23, "Other..."), portMonTagCB);
-    rec->separatorGadget3 = mk("separatorGadget3", xmSeparatorGadgetClass, rec->form6);
-    attach(rec->separatorGadget3,
-           {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, W(rec->menu4)}, {XmNtopOffset, 15},
-            {XmNleftAttachment, XmATTACH_FORM}, {XmNrightAttachment, XmATTACH_FORM}});
+    rec->separatorGadget3 = separator_under("separatorGadget3", rec->form6, rec->menu4, 15);
 
     // Expert.
     rec->form7 = XtVaCreateWidget("form7", xmFormWidgetClass, rec->bigrc, nullptr);
@@ -582,10 +581,7 @@ Widget create_modifyDialog(Widget parent) {
     menu_item("menu3_p1_b12", rec->menu5_p1, "30", nullptr);
     menu_item("menu3_p3_b3", rec->menu5_p1, "60", nullptr);
     menu_item("menu3_p3_b4", rec->menu5_p1, "120", nullptr);
-    rec->separatorGadget4 = mk("separatorGadget4", xmSeparatorGadgetClass, rec->form7);
-    attach(rec->separatorGadget4,
-           {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, W(rec->menu5)}, {XmNtopOffset, 20},
-            {XmNleftAttachment, XmATTACH_FORM}, {XmNrightAttachment, XmATTACH_FORM}});
+    rec->separatorGadget4 = separator_under("separatorGadget4", rec->form7, rec->menu5, 20);
 
     // Buttons.
     rec->form8 = XtVaCreateManagedWidget(

@@ -35,7 +35,9 @@ void pickCancelCB(Widget, XtPointer data, XtPointer) {
 
 PickerRecord *create_picker(const char *shell_name, int title_msg, const char *title,
                             int label_msg, const char *label, Widget (*menu)(),
-                            XtCallbackProc handler, const char *help_file) {
+                            XtCallbackProc handler, const char *help_file,
+                            const char *resource_file) {
+    UxLoadResources(resource_file);
     auto *r = new PickerRecord();
     r->menu = menu;
     r->handler = handler;
@@ -110,17 +112,17 @@ void picker_item(Widget item, Widget menu, PickerRecord *&r, Widget (*create)())
 }  // namespace
 
 Widget create_baudRateDialog() {
-    UxLoadResources("baudRateDialog.rf");
     baudRec = create_picker("baudRateDialog", 6, "Serial Port Manager:  Baud Rate", 155,
-                            "/etc/ttydefs Entry:", baud_rate_menu, baudRateCB, "baud.h.hlp");
+                            "/etc/ttydefs Entry:", baud_rate_menu, baudRateCB, "baud.h.hlp",
+                            "baudRateDialog.rf");
     baudRateDialog = baudRec->shell;
     return baudRec->shell;
 }
 
 Widget create_portMonitorDialog() {
-    UxLoadResources("portMonitorDialog.rf");
     pmRec = create_picker("portMonitorDialog", 70, "Serial Port Manager:  Port Monitor", 71,
-                          "Port Monitor Tag:", port_monitor_menu, portMonTagCB, "pmtag.h.hlp");
+                          "Port Monitor Tag:", port_monitor_menu, portMonTagCB, "pmtag.h.hlp",
+                          "portMonitorDialog.rf");
     portMonitorDialog = pmRec->shell;
     return pmRec->shell;
 }
