@@ -560,6 +560,34 @@ TEST_F(Portdesk, LauncherContextChoosesTheHostWhenUsable) {
     std::strncpy(Host, "testhost", sizeof Host);
 }
 
+TEST_F(Portdesk, AnotherHostIsReachedThroughTheTransport) {
+    // "otherhost" is reached through a transport that runs the agent here,
+    // and notes the host it was asked for.
+    host_with({"a", "b"}, {service_line("a")});
+    write_file("/etc/hosts", read_file("/etc/hosts") + "127.0.0.2 otherhost\n");
+    std::string bin = fs::read_symlink("/proc/self/exe").parent_path();
+    setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+    setenv("ADM_RSH", LOOP_RSH, 1);
+    setenv("LOOP_RSH_LOG", "/tmp/rsh.log", 1);
+    std::strncpy(Host, "otherhost", sizeof Host);
+    ASSERT_EQ(setContext(serialTopLevel), 1);
+    refresh();
+    EXPECT_EQ(label_text(footerLabel), "Host: otherhost");
+    ASSERT_EQ(list_items().size(), 2u);
+    select_rows({2});
+    activate(modify_menu_item());
+    activate(mw("pushButton2"));
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
+    EXPECT_FALSE(pmtab_fields("b").empty());
+    std::string log = read_file("/tmp/rsh.log");
+    EXPECT_NE(log.find("otherhost\n"), std::string::npos);
+    // list, look-ups, modify and enable all went there.
+    EXPECT_GE(std::count(log.begin(), log.end(), '\n'), 4);
+    unsetenv("ADM_RSH");
+    std::strncpy(Host, "testhost", sizeof Host);
+    ASSERT_EQ(setContext(serialTopLevel), 1);
+}
+
 // ---- Error display -----------------------------------------------------------------------
 
 TEST_F(Portdesk, ErrorsWithATraceOfferTheDetails) {
