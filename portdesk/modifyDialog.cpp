@@ -328,7 +328,12 @@ void check_menu(Widget menu, const char *text, XtCallbackProc handler, int attac
         bool baud = rec && last == rec->baudOther;
         if (last) XtDestroyWidget(last);
         found = menu_item("item", pulldown, text, attach_cb ? handler : nullptr);
-        Widget other = menu_item("other", pulldown, MSG(23, "Other..."), handler);
+        // "Other..." must open its picker whichever handler the caller gave.
+        XtCallbackProc other_cb = handler ? handler
+                                  : rec && menu == rec->menu3 ? baudRateCB
+                                  : rec && menu == rec->menu4 ? portMonTagCB
+                                                              : nullptr;
+        Widget other = menu_item("other", pulldown, MSG(23, "Other..."), other_cb);
         if (rec) (baud ? rec->baudOther : rec->pmOther) = other;
     }
     XtVaSetValues(menu, XmNmenuHistory, found, nullptr);
