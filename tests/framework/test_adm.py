@@ -520,6 +520,31 @@ class RemoteTest(FailureChecks, unittest.TestCase):
                 self.assertEqual(exit_status, 2)
                 self.assertIn(b"invalid argument name", out)
 
+    def test_localhost_runs_here(self):
+        p, doc = run_json("--host", "localhost", "emit_rows", env=self.env)
+        self.assertEqual((p.returncode, doc["host"]), (0, socket.gethostname()), p.stderr)
+        self.assertFalse(os.path.exists(self.log))
+
+    def test_many_hosts_at_once(self):
+        # Every host's result under its name, in the order given, whatever
+        # order they end in; one host that cannot be run on fails the whole.
+        hosts = ["--host", "p1", "--hosts", "p2,p3", "--parallel", "2"]
+        p = adm("run", *hosts, "emit_rows", "rows=1", env=self.env)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        block = b"c0=0.0\n\n"
+        self.assertEqual(p.stdout, b"[p1]\n" + block + b"[p2]\n" + block + b"[p3]\n" + block)
+        self.assertEqual(sorted(self.hosts_asked()), ["p1", "p2", "p3"])
+        p = adm("run", "--json", "--hosts", "p1,bad host", "--host", "p3", "set_error", "exit=1", "code=4",
+                "text=t", env=self.env)
+        self.assertEqual(p.returncode, 2)
+        docs = [json.loads(line) for line in p.stdout.splitlines()]
+        self.assertEqual([(d["host"], d["exit"]) for d in docs], [("p1", 1), ("bad host", 2), ("p3", 1)])
+        self.assertIn("invalid host name", docs[1]["failure"])
+        self.assertIn(b"adm: bad host: invalid host name", p.stderr)
+        p = adm("run", "--hosts", "p1,p2", "set_error", "exit=1", "code=4", "text=t", "cleanup=1", env=self.env)
+        self.assertEqual((p.returncode, p.stderr), (1, b"p1: error 4: : t\np1: host unchanged\n"
+                                                       b"p2: error 4: : t\np2: host unchanged\n"))
+
     def test_blank_transport_is_refused(self):
         for rsh in ["", "   "]:
             with self.subTest(rsh=repr(rsh)):
