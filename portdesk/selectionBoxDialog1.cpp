@@ -25,11 +25,13 @@ HostRecord *hrec = nullptr;
 
 XmString xms(const char *s) { return XmStringCreateLocalized(const_cast<char *>(s)); }
 
-void set_host(const char *name) {
-    // Names longer than the buffer are cut; the context built from the cut
-    // name then fails to resolve and the old host stays.
-    std::strncpy(Host, name ? name : "", sizeof Host - 1);
-    Host[sizeof Host - 1] = '\0';
+// A name longer than Host holds is refused rather than cut: the cut name
+// could be that of another host.
+bool set_host(const char *name) {
+    if (!name) name = "";
+    if (std::strlen(name) >= sizeof Host) return false;
+    std::strcpy(Host, name);
+    return true;
 }
 
 void hostChangeCB(Widget, XtPointer data, XtPointer) {
@@ -39,9 +41,14 @@ void hostChangeCB(Widget, XtPointer data, XtPointer) {
     std::memcpy(saved, Host, sizeof Host);
     Widget text = XmSelectionBoxGetChild(hrec->box, XmDIALOG_TEXT);
     char *value = XmTextGetString(text);
-    set_host(value);
+    bool fits = set_host(value);
     XtFree(value);
-    if (setContext(hrec->shell)) {
+    if (!fits) {
+        guarded(hrec->shell, [] {
+            raise_exception(EXC_BAD_HOST, "AdminContext: A host name has at most 255 characters.",
+                            EXCEPTION_RECOVERABLE);
+        });
+    } else if (setContext(hrec->shell)) {
         popdown_modify_and_pickers();
         Widget list = XmSelectionBoxGetChild(hrec->box, XmDIALOG_LIST);
         XmString s = xms(string_to_char_star(serialPortContext->host()));

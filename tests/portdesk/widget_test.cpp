@@ -507,6 +507,17 @@ TEST_F(Portdesk, HostDialogListsAHostOnceAndKeepsTheOldHostAfterAFailure) {
     EXPECT_EQ(count, 1);
     EXPECT_EQ(list_items().size(), 1u);
 
+    // A name too long for the host buffer is refused, not cut.
+    answers = Answers();
+    answers.queue = {0};
+    std::string longname(300, 'h');
+    XmTextSetString(text, const_cast<char *>(longname.c_str()));
+    XtCallCallbacks(box, XmNokCallback, &ok);
+    pump();
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("A host name has at most 255 characters."), std::string::npos);
+    EXPECT_STREQ(Host, "testhost");
+
     XmTextSetString(text, const_cast<char *>("localhost"));
     XtCallCallbacks(box, XmNokCallback, &ok);
     pump();
