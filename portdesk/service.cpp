@@ -206,7 +206,11 @@ void SerialPortService::attach(SerialPort &p, const char *flag) {
         if (p.connect_on_carrier) ttyflags += 'c';
         if (p.initialize_only) ttyflags += 'I';
         in.put("identity", p.identity.str());
-        in.put("portflags", p.create_utmp ? "u" : "");
+        // A disabled service stays disabled while it is rewritten; enabling
+        // is the separate step that follows.
+        std::string portflags = p.create_utmp ? "u" : "";
+        if (p.service_state == SERVICE_DISABLED) portflags += 'x';
+        in.put("portflags", portflags);
         in.put("comment", p.comment.str());
         in.put("ttyflags", ttyflags);
         in.put("modules", p.modules.str());

@@ -354,7 +354,12 @@ TEST_F(Portdesk, ServiceEnableOffWritesThenDisables) {
     // Apply keeps the dialog, filled again from the host: the service is off.
     EXPECT_TRUE(shown(modifyDialog));
     EXPECT_FALSE(XmToggleButtonGadgetGetState(enable));
+    // Switched on again: written and enabled.
     XmToggleButtonGadgetSetState(enable, True, True);
+    activate(mw("pushButton3"));
+    EXPECT_TRUE(answers.texts.empty());
+    EXPECT_EQ(pmtab_fields("ttya")[1], "u");
+    EXPECT_EQ(list_items()[0].find("<port disabled>"), std::string::npos);
 }
 
 TEST_F(Portdesk, TemplatesSetOptionsAndSensitivity) {
