@@ -57,9 +57,10 @@ def adm_argv(method, *args, json_output=True, adm_class=None):
     return argv + [method] + list(args)
 
 
-def host_options(hostname="testhost", domain=None, veths=(), host_opts=()):
+def host_options(hostname="testhost", domain=None, veths=(), host_opts=(), private_dev=False):
     """The testhost options for a host of that name, domain and veths."""
     opts = ["--hostname", hostname] + (["--domain", domain] if domain else []) + list(host_opts)
+    opts += ["--private-dev"] if private_dev else []
     for v in veths:
         opts += ["--veth", v]
     if not os.path.realpath(BUILD).startswith(os.path.realpath(TOP) + os.sep):
@@ -67,31 +68,51 @@ def host_options(hostname="testhost", domain=None, veths=(), host_opts=()):
     return opts
 
 
-def adm_in_host(method, *args, files=None, readonly=(), read=(), hostname="testhost", domain=None,
-                drop_caps=(), env=None, json_output=True, adm_class=None, tmpfs=None, veths=(), host_opts=(),
-                setup=(), after=()):
+def adm_in_host(method, *args, **opts):
     """Runs `adm run [--json] METHOD ARGS...` in a new test host.
 
-    files: {path: {"content": text, "mode": "644"} | {"dir": True} | None}
-    written before the run, missing parent directories made first (None
-    removes the path); readonly: paths made read-only after that; read:
-    files reported afterwards; tmpfs: {path: size} file systems mounted
-    first; veths: testhost --veth values ("NAME=ADDR/LEN"); host_opts:
-    further testhost options; setup: commands (argument vectors) run in the
-    test host before the method; after: commands run after it, whose
-    outputs are the result's `after` list."""
-    req = {"files": files or {}, "readonly": list(readonly), "read": list(read),
-           "argv": adm_argv(method, *args, json_output=json_output, adm_class=adm_class),
+    files: {path: {"content": text, "mode": "644"} | {"dir": True} |
+    {"symlink": target} | {"chr": [major, minor]} | None}, each entry with
+    optional "mode", "owner" ([uid, gid]), "uid" and "gid", written before
+    the run in their order, missing parents made (None removes the path);
+    readonly: paths made read-only after that; read: files reported
+    afterwards; tmpfs: {path: size} file systems mounted first; veths:
+    testhost --veth values ("NAME=ADDR/LEN"); host_opts: further testhost
+    options; setup: commands (argument vectors) run in the test host before
+    the method; after: commands run after it, whose outputs are the result's
+    `after` list; private_dev: the test host gets a /dev of its own, where
+    device nodes can be made."""
+    return _run_in_host([(method,) + args], **opts)[0]
+
+
+def adm_steps_in_host(steps, **opts):
+    """Runs each (METHOD, ARG...) of STEPS in turn in one new test host, with
+    the options of adm_in_host; one HostRun per step, its files read right
+    after it."""
+    return _run_in_host(steps, **opts)
+
+
+def _run_in_host(steps, files=None, readonly=(), read=(), hostname="testhost", domain=None,
+                 drop_caps=(), env=None, json_output=True, adm_class=None, tmpfs=None, veths=(),
+                 host_opts=(), setup=(), after=(), private_dev=False):
+    argvs = [adm_argv(method, *args, json_output=json_output, adm_class=adm_class) for method, *args in steps]
+    req = {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": argvs[0],
            "drop_caps": list(drop_caps), "env": env or {}, "tmpfs": tmpfs or {},
            "setup": [list(c) for c in setup], "after": [list(c) for c in after]}
+    if len(argvs) > 1:
+        req["argvs"] = argvs
+    host_opts = host_options(hostname, domain, veths, host_opts, private_dev)
     # The request goes over standard input: files it carries may be larger
     # than one command-line argument can be.
-    proc = subprocess.run([TESTHOST] + host_options(hostname, domain, veths, host_opts) +
-                          ["--", "python3", INHOST, "-"],
+    proc = subprocess.run([TESTHOST] + host_opts + ["--", "python3", INHOST, "-"],
                           input=json.dumps(req).encode(), capture_output=True, cwd="/")
     if proc.returncode != 0:
         raise RuntimeError("test host failed: " + proc.stderr.decode(errors="replace"))
-    return HostRun(json.loads(proc.stdout))
+    report = json.loads(proc.stdout)
+    if "steps" not in report:
+        return [HostRun(report)]
+    common = {k: report[k] for k in ("hostname", "domainname", "mounts", "after") if k in report}
+    return [HostRun(dict(step, **common)) for step in report["steps"]]
 
 
 class HostSession:
@@ -99,8 +120,8 @@ class HostSession:
     keep running between them), served by hostctl.py; closed by close() or
     at the end of a with block, which ends everything that runs in it."""
 
-    def __init__(self, hostname="testhost", domain=None, veths=(), host_opts=()):
-        self.proc = subprocess.Popen([TESTHOST] + host_options(hostname, domain, veths, host_opts) +
+    def __init__(self, hostname="testhost", domain=None, veths=(), host_opts=(), private_dev=False):
+        self.proc = subprocess.Popen([TESTHOST] + host_options(hostname, domain, veths, host_opts, private_dev) +
                                      ["--", "python3", HOSTCTL], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      text=True, cwd="/")
 

@@ -3,15 +3,18 @@
 
 Reads a request (JSON) from its one argument, or from standard input when
 that is "-": small file systems to mount (tmpfs of a given size), files to
-write first, commands to run first (argument vectors that must succeed),
-paths to make read-only, the adm command line, capabilities to drop from
-it, its environment additions, commands to run afterwards (their standard
-output is reported), and the files to read back. Prints one JSON object:
-the command's exit status, standard output and error, the running node and
-domain names, each file asked for (content, mode and the names of any
-other entries in its directory; its kind, a link's target, a device's
-numbers), and the mount points left afterwards.
-Files are written after their missing parent directories are made.
+write first (regular files, directories, symbolic links or character
+devices, with their mode and owner; missing parent directories are made),
+commands to run first (argument vectors that must succeed), paths to make
+read-only, the adm command line (or several, "argvs", run in turn),
+capabilities to drop from it, its environment additions, commands to run
+afterwards (their standard output is reported), and the files to read back.
+Prints one JSON object: the command's exit status, standard output and
+error, the running node and domain names, each file asked for (content,
+mode, owner, type or kind, a link's target, a device's numbers, and the
+names of any other entries in its directory), and the mount points left
+afterwards; with several commands, "steps" holds the exit status, outputs
+and files of each, files read right after it.
 """
 import json
 import os
@@ -28,28 +31,46 @@ def write_files(files):
             elif os.path.lexists(path):
                 os.unlink(path)
             continue
+        parent = os.path.dirname(path)
+        if parent:
+            os.makedirs(parent, exist_ok=True)
         if entry.get("dir"):
-            if os.path.lexists(path):
+            if os.path.lexists(path) and not os.path.isdir(path):
                 os.unlink(path)
             os.makedirs(path, exist_ok=True)
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(entry["content"].encode("utf-8", "surrogateescape"))
+        elif "symlink" in entry:
+            if os.path.lexists(path):
+                os.unlink(path)
+            os.symlink(entry["symlink"].encode("utf-8", "surrogateescape"), path)
+        elif "chr" in entry:
+            if os.path.lexists(path):
+                os.unlink(path)
+            os.mknod(path, stat.S_IFCHR | 0o600, os.makedev(*entry["chr"]))
+        else:
+            with open(path, "wb") as f:
+                f.write(entry["content"].encode("utf-8", "surrogateescape"))
+        # Owner before mode: a change of owner clears set-id bits.
         if "owner" in entry:
-            # Before the mode: a change of owner clears set-id bits.
-            os.chown(path, *entry["owner"])
-        os.chmod(path, int(entry.get("mode", "644"), 8))
+            os.lchown(path, *entry["owner"])
+        if "uid" in entry or "gid" in entry:
+            os.lchown(path, entry.get("uid", -1), entry.get("gid", -1))
+        if "mode" in entry and "symlink" not in entry:
+            os.chmod(path, int(entry["mode"], 8))
+        elif "content" in entry:
+            os.chmod(path, 0o644)
 
 
 def read_file(path):
     if not os.path.lexists(path):
         return None
     st = os.lstat(path)
-    entry = {"mode": oct(st.st_mode & 0o7777)[2:], "siblings": sorted(os.listdir(os.path.dirname(path)))}
+    entry = {"mode": oct(st.st_mode & 0o7777)[2:], "siblings": sorted(os.listdir(os.path.dirname(path))),
+             "uid": st.st_uid, "gid": st.st_gid,
+             "type": ("link" if stat.S_ISLNK(st.st_mode) else "dir" if stat.S_ISDIR(st.st_mode)
+                      else "chr" if stat.S_ISCHR(st.st_mode) else "file")}
     entry["kind"] = stat.filemode(st.st_mode)[0]  # "-" file, "d", "l" link, "p" FIFO, "c", "b" device
-    if os.path.islink(path):
-        entry["link"] = os.readlink(path)
+    if stat.S_ISLNK(st.st_mode):
+        entry["link"] = entry["target"] = os.readlink(path)
     if stat.S_ISCHR(st.st_mode) or stat.S_ISBLK(st.st_mode):
         entry["rdev"] = [os.major(st.st_rdev), os.minor(st.st_rdev)]
     if os.path.isfile(path):
@@ -79,25 +100,29 @@ def main():
     for path in req.get("readonly", []):
         subprocess.run(["mount", "--bind", path, path], check=True)
         subprocess.run(["mount", "-o", "remount,bind,ro", path], check=True)
-    argv = [a.encode("utf-8", "surrogateescape") for a in req["argv"]]
-    if req.get("drop_caps"):
-        caps = ",".join("-" + c for c in req["drop_caps"])
-        argv = [b"setpriv", b"--inh-caps=" + caps.encode(), b"--bounding-set=" + caps.encode(), b"--"] + argv
     env = dict(os.environ)
     env.update(req.get("env", {}))
-    proc = subprocess.run(argv, capture_output=True, env=env)
+    steps = []
+    for argv in req.get("argvs") or [req["argv"]]:
+        argv = [a.encode("utf-8", "surrogateescape") for a in argv]
+        if req.get("drop_caps"):
+            caps = ",".join("-" + c for c in req["drop_caps"])
+            argv = [b"setpriv", b"--inh-caps=" + caps.encode(), b"--bounding-set=" + caps.encode(), b"--"] + argv
+        proc = subprocess.run(argv, capture_output=True, env=env)
+        steps.append({
+            "exit": proc.returncode,
+            "stdout": proc.stdout.decode("utf-8", "surrogateescape"),
+            "stderr": proc.stderr.decode("utf-8", "surrogateescape"),
+            "files": {p: read_file(p) for p in req.get("read", [])},
+        })
     after = [subprocess.run(cmd, capture_output=True).stdout.decode("utf-8", "surrogateescape")
              for cmd in req.get("after", [])]
-    print(json.dumps({
-        "exit": proc.returncode,
-        "stdout": proc.stdout.decode("utf-8", "surrogateescape"),
-        "stderr": proc.stderr.decode("utf-8", "surrogateescape"),
-        "hostname": running("hostname"),
-        "domainname": running("domainname"),
-        "files": {p: read_file(p) for p in req.get("read", [])},
-        "mounts": mount_points(),
-        "after": after,
-    }))
+    report = dict(steps[-1])
+    report.update({"hostname": running("hostname"), "domainname": running("domainname"),
+                   "mounts": mount_points(), "after": after})
+    if req.get("argvs"):
+        report["steps"] = steps
+    print(json.dumps(report))
 
 
 if __name__ == "__main__":

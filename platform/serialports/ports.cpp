@@ -1,0 +1,130 @@
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "tables.h"
+
+namespace sp {
+
+namespace {
+
+constexpr char TERM_DIR[] = "/dev/term";
+
+// Names compare with their runs of digits as numbers, so that ttyS2 comes
+// before ttyS10.
+bool natural_less(const std::string &a, const std::string &b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+            size_t ie = i, je = j;
+            while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie]))) ++ie;
+            while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je]))) ++je;
+            size_t ia = i, jb = j;
+            while (ia + 1 < ie && a[ia] == '0') ++ia;
+            while (jb + 1 < je && b[jb] == '0') ++jb;
+            if (ie - ia != je - jb) return ie - ia < je - jb;
+            int c = a.compare(ia, ie - ia, b, jb, je - jb);
+            if (c) return c < 0;
+            i = ie;
+            j = je;
+        } else {
+            if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
+}
+
+bool has_term_dir() {
+    struct stat st;
+    return ::stat(TERM_DIR, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Outside /dev/term only the serial devices count as ports.
+bool serial_dev_name(const char *name) {
+    return std::strncmp(name, "ttyS", 4) == 0 || std::strncmp(name, "ttyUSB", 6) == 0;
+}
+
+bool char_device(const std::string &path, dev_t *rdev) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    if (rdev) *rdev = st.st_rdev;
+    return true;
+}
+
+bool read_dev_number(const std::string &path, dev_t &rdev) {
+    FILE *f = std::fopen(path.c_str(), "re");
+    if (!f) return false;
+    unsigned maj, min;
+    bool ok = std::fscanf(f, "%u:%u", &maj, &min) == 2;
+    std::fclose(f);
+    if (ok) rdev = makedev(maj, min);
+    return ok;
+}
+
+}  // namespace
+
+int list_ports(std::vector<Port> &ports) {
+    ports.clear();
+    bool term = has_term_dir();
+    std::string dir = term ? TERM_DIR : "/dev";
+    DIR *d = ::opendir(dir.c_str());
+    if (!d) return errno;
+    errno = 0;
+    while (struct dirent *e = ::readdir(d)) {
+        if (e->d_name[0] == '.' || (!term && !serial_dev_name(e->d_name))) continue;
+        std::string path = dir + "/" + e->d_name;
+        // The entry's type saves a stat for each of many ports; links are
+        // followed to what they name.
+        if (e->d_type != DT_CHR &&
+            !((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) && char_device(path, nullptr)))
+            continue;
+        ports.push_back({e->d_name, std::move(path)});
+    }
+    int err = errno;
+    ::closedir(d);
+    if (err) return err;
+    std::sort(ports.begin(), ports.end(), [](const Port &a, const Port &b) { return natural_less(a.name, b.name); });
+    return 0;
+}
+
+bool find_port(const char *name, Port &port, dev_t &rdev) {
+    if (!name || !*name || name[0] == '.' || std::strchr(name, '/')) return false;
+    bool term = has_term_dir();
+    if (!term && !serial_dev_name(name)) return false;
+    port.name = name;
+    port.device = std::string(term ? TERM_DIR : "/dev") + "/" + name;
+    return char_device(port.device, &rdev);
+}
+
+bool is_console(dev_t rdev) {
+    // /dev/console is the console device itself where it is a node of its
+    // own or a link to one; the generic console node stands for the active
+    // consoles the kernel names.
+    struct stat st;
+    if (::stat("/dev/console", &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev != makedev(5, 1) &&
+        st.st_rdev == rdev)
+        return true;
+    FILE *f = std::fopen("/sys/class/tty/console/active", "re");
+    if (!f) return false;
+    char name[256];
+    bool found = false;
+    while (!found && std::fscanf(f, "%255s", name) == 1) {
+        // Virtual terminals are not serial ports.
+        bool vt = std::strncmp(name, "tty", 3) == 0 &&
+                  std::strspn(name + 3, "0123456789") == std::strlen(name + 3);
+        dev_t con;
+        if (!vt && read_dev_number(std::string("/sys/class/tty/") + name + "/dev", con) && con == rdev) found = true;
+    }
+    std::fclose(f);
+    return found;
+}
+
+}  // namespace sp

@@ -1,0 +1,347 @@
+// The port service operations over the port monitor tables.
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+#include "serialports.h"
+#include "tables.h"
+
+using namespace sp;
+
+namespace {
+
+constexpr char VERSION_LINE[] = "# VERSION=1";
+
+// Changes to the tables are made under a lock on /etc/saf, so that two
+// changes made at once cannot lose one another's line.
+class SafLock {
+public:
+    ~SafLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // 0, or the error number; CREATE makes /etc/saf where it is missing.
+    int acquire(bool create) {
+        if (create && ::mkdir(SAF_DIR, 0755) != 0 && errno != EEXIST) return errno;
+        fd_ = ::open(SAF_DIR, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return errno;
+        while (::flock(fd_, LOCK_EX) != 0)
+            if (errno != EINTR) return errno;
+        return 0;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+const char *or_default(const char *v, const char *dflt) { return v ? v : dflt; }
+
+bool only_chars(const char *v, const char *allowed) { return !v || std::strspn(v, allowed) == std::strlen(v); }
+
+bool digits(const char *v) { return only_chars(v, "0123456789"); }
+
+// Where a service is: its monitor's table, already read, and its line.
+struct Location {
+    bool found = false;
+    std::string pmtag;
+    Table table;
+    size_t line = 0;
+
+    Line &entry() { return table.lines[line]; }
+};
+
+Line new_table_header() {
+    Line l;
+    l.raw = VERSION_LINE;
+    return l;
+}
+
+// The service SVCTAG of monitor PMTAG. 0 (LOC.found says whether it is
+// there) or SP_PMTAB when its table cannot be read.
+int find_by_tag(const char *pmtag, const char *svctag, Location &loc) {
+    loc.found = false;
+    if (!valid_tag(pmtag) || !valid_tag(svctag)) return 0;
+    loc.pmtag = pmtag;
+    if (read_table(pmtab_path(pmtag).c_str(), PM_NFIELDS, loc.table)) return SP_PMTAB;
+    for (size_t i = 0; i < loc.table.lines.size(); ++i) {
+        const Line &l = loc.table.lines[i];
+        if (l.entry && l.fields[PM_SVCTAG] == svctag) {
+            loc.line = i;
+            loc.found = true;
+            break;
+        }
+    }
+    return 0;
+}
+
+// The first service on DEVICE, monitors taken in their table's order.
+int find_by_device(const Table &sac, const std::string &device, Location &loc) {
+    loc.found = false;
+    for (const Line &m : sac.lines) {
+        if (!m.entry || !valid_tag(m.fields[SAC_TAG].c_str())) continue;
+        loc.pmtag = m.fields[SAC_TAG];
+        if (read_table(pmtab_path(loc.pmtag).c_str(), PM_NFIELDS, loc.table)) return SP_PMTAB;
+        for (size_t i = 0; i < loc.table.lines.size(); ++i) {
+            const Line &l = loc.table.lines[i];
+            if (l.entry && l.fields[PM_DEVICE] == device) {
+                loc.line = i;
+                loc.found = true;
+                return 0;
+            }
+        }
+    }
+    return 0;
+}
+
+Line *find_monitor(Table &sac, const std::string &pmtag) {
+    for (Line &m : sac.lines)
+        if (m.entry && m.fields[SAC_TAG] == pmtag) return &m;
+    return nullptr;
+}
+
+// Enables monitor M where it is disabled. 0 or SP_PMENABLE.
+int enable_monitor(Table &sac, Line &m) {
+    std::string &flags = m.fields[SAC_FLAGS];
+    if (flags.find('d') == std::string::npos) return 0;
+    std::erase(flags, 'd');
+    m.raw = format_line(m.fields, m.comment, false);
+    return write_table(SACTAB_PATH, sac) ? SP_PMENABLE : 0;
+}
+
+// The listing line of a service of monitor PMTAG of type PMTYPE.
+std::string listing_line(const std::string &pmtag, const std::string &pmtype, const Line &svc) {
+    const std::vector<std::string> &f = svc.fields;
+    std::vector<std::string> out = {pmtag, pmtype, f[PM_SVCTAG], f[PM_FLAGS], f[PM_IDENTITY]};
+    out.insert(out.end(), f.begin() + PM_DEVICE, f.end());
+    return format_line(out, svc.comment, true);
+}
+
+// A value the tables can hold: no line breaks anywhere, known flag
+// letters, numbers where numbers belong.
+bool valid_record(const port_service_record *rec, const Port &port) {
+    const char *const *all = reinterpret_cast<const char *const *>(rec);
+    for (size_t i = 0; i < sizeof *rec / sizeof(char *); ++i)
+        if (all[i] && std::strpbrk(all[i], "\n\r")) return false;
+    if (rec->pmtype && std::strcmp(rec->pmtype, "ttymon") != 0) return false;
+    if (rec->device && port.device != rec->device) return false;
+    if (!rec->service || rec->service[0] != '/') return false;
+    if (rec->identity && (!*rec->identity || rec->identity[0] == '-' ||
+                          !only_chars(rec->identity, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-")))
+        return false;
+    if (rec->softcar && *rec->softcar && std::strcmp(rec->softcar, "y") && std::strcmp(rec->softcar, "n"))
+        return false;
+    return only_chars(rec->portflags, "ux") && only_chars(rec->ttyflags, "bchI") && digits(rec->count) &&
+           digits(rec->timeout) &&
+           only_chars(rec->modules, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_,");
+}
+
+// Whether LABEL names an entry of /etc/ttydefs.
+bool ttylabel_known(const char *label) {
+    if (!label || !*label) return false;
+    Table defs;
+    if (read_table(TTYDEFS_PATH, 0, defs)) return false;
+    for (const Line &l : defs.lines) {
+        size_t b = l.raw.find_first_not_of(" \t");
+        if (b == std::string::npos || l.raw[b] == '#') continue;
+        size_t e = l.raw.find(':', b);
+        std::string name = l.raw.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+        if (name == label) return true;
+    }
+    return false;
+}
+
+// The service of the port that REC names, by its tags, by its keys, or
+// else by the port's device.
+int locate(const port_service_record *rec, const Table &sac, bool tags_first, Location &loc) {
+    if (tags_first)
+        if (int r = find_by_tag(rec->pmtag, rec->svctag, loc); r || loc.found) return r;
+    if (int r = find_by_tag(rec->pmtag_key, rec->svctag_key, loc); r || loc.found) return r;
+    Port port;
+    dev_t rdev;
+    if (!find_port(rec->port, port, rdev)) return 0;
+    return find_by_device(sac, port.device, loc);
+}
+
+int set_state(const port_service_record *rec, bool enable) {
+    if (!rec) return SP_INVALID;
+    SafLock lock;
+    if (lock.acquire(false)) return errno == ENOENT ? SP_NOSERVICE : SP_PMTAB;
+    Table sac;
+    if (read_table(SACTAB_PATH, SAC_NFIELDS, sac)) return SP_PMCHECK;
+    Location loc;
+    if (int r = locate(rec, sac, true, loc)) return r;
+    if (!loc.found) return SP_NOSERVICE;
+    Line &svc = loc.entry();
+    std::string &flags = svc.fields[PM_FLAGS];
+    bool disabled = flags.find('x') != std::string::npos;
+    if (enable && disabled) std::erase(flags, 'x');
+    if (!enable && !disabled) flags += 'x';
+    if (enable == disabled) {
+        svc.raw = format_line(svc.fields, svc.comment, true);
+        if (write_table(pmtab_path(loc.pmtag), loc.table)) return SP_PMTAB;
+    }
+    if (enable)
+        if (Line *m = find_monitor(sac, loc.pmtag)) return enable_monitor(sac, *m);
+    return SP_OK;
+}
+
+}  // namespace
+
+int modify_modem(const port_service_record *rec) {
+    if (!rec) return SP_INVALID;
+    Port port;
+    dev_t rdev;
+    if (!find_port(rec->port, port, rdev)) return SP_INVALID;
+    if (is_console(rdev)) return SP_CONSOLE;
+    if (!valid_tag(rec->pmtag) || !valid_tag(rec->svctag) || !valid_record(rec, port)) return SP_INVALID;
+    if (!ttylabel_known(rec->ttylabel)) return SP_TTYLABEL;
+
+    SafLock lock;
+    if (lock.acquire(true)) return SP_SACTAB;
+    Table sac;
+    bool no_sactab;
+    if (read_table(SACTAB_PATH, SAC_NFIELDS, sac, &no_sactab)) return SP_PMCHECK;
+
+    // The service this record replaces, if the port has one.
+    Location old;
+    if (int r = find_by_tag(rec->pmtag_key, rec->svctag_key, old)) return r;
+    if (old.found && old.entry().fields[PM_DEVICE] != port.device) old.found = false;
+    if (!old.found)
+        if (int r = find_by_device(sac, port.device, old)) return r;
+    const Line *prev = old.found ? &old.entry() : nullptr;
+
+    // The fields these methods leave null keep what the service had.
+    auto kept = [&](const char *v, int field, const char *dflt) -> std::string {
+        return v ? v : prev ? prev->fields[field] : dflt;
+    };
+    Line svc;
+    svc.entry = true;
+    svc.fields = {rec->svctag,
+                  or_default(rec->portflags, ""),
+                  or_default(rec->identity, "root"),
+                  kept(rec->reserved1, PM_RES1, "reserved"),
+                  kept(rec->reserved2, PM_RES2, "reserved"),
+                  kept(rec->reserved3, PM_RES3, "reserved"),
+                  port.device,
+                  or_default(rec->ttyflags, ""),
+                  kept(rec->count, PM_COUNT, ""),
+                  rec->service,
+                  or_default(rec->timeout, ""),
+                  rec->ttylabel,
+                  or_default(rec->modules, ""),
+                  or_default(rec->prompt, ""),
+                  kept(rec->dprompt, PM_DPROMPT, ""),
+                  or_default(rec->termtype, ""),
+                  or_default(rec->softcar, "n")};
+    svc.comment = or_default(rec->comment, "");
+    svc.raw = format_line(svc.fields, svc.comment, true);
+
+    // The monitor to hold it, and its table.
+    std::string pmtag = rec->pmtag;
+    Line *mon = find_monitor(sac, pmtag);
+    if (mon && mon->fields[SAC_TYPE] != "ttymon") return SP_INVALID;
+    bool same = old.found && old.pmtag == pmtag;
+    Table other;
+    Table &target = same ? old.table : other;
+    bool no_pmtab = false;
+    if (!same && read_table(pmtab_path(pmtag).c_str(), PM_NFIELDS, target, &no_pmtab)) return SP_PMTAB;
+    for (size_t i = 0; i < target.lines.size(); ++i) {
+        const Line &l = target.lines[i];
+        if (l.entry && l.fields[PM_SVCTAG] == rec->svctag && !(same && i == old.line)) return SP_INVALID;
+    }
+    if (listing_line(pmtag, "ttymon", svc).size() >= SP_LINE_SIZE) return SP_INVALID;
+
+    // Nothing was changed so far.
+    if (!mon) {
+        std::string dir = std::string(SAF_DIR) + "/" + pmtag;
+        if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return SP_SACTAB;
+        if (no_sactab) sac.lines.push_back(new_table_header());
+        Line m;
+        m.entry = true;
+        m.fields = {pmtag, "ttymon", "", "0", TTYMON_CMD};
+        m.raw = format_line(m.fields, "", false);
+        sac.lines.push_back(std::move(m));
+        if (write_table(SACTAB_PATH, sac)) return SP_SACTAB;
+    } else if (int r = enable_monitor(sac, *mon)) {
+        return r;
+    }
+    if (same) {
+        target.lines[old.line] = std::move(svc);
+        return write_table(pmtab_path(pmtag), target) ? SP_PMTAB : SP_OK;
+    }
+    if (no_pmtab) target.lines.push_back(new_table_header());
+    target.lines.push_back(std::move(svc));
+    if (write_table(pmtab_path(pmtag), target)) return SP_PMTAB;
+    // The service moved to another monitor: written there first, so that a
+    // failure here leaves it twice rather than nowhere.
+    if (old.found) {
+        old.table.lines.erase(old.table.lines.begin() + static_cast<long>(old.line));
+        if (write_table(pmtab_path(old.pmtag), old.table)) return SP_PMTAB;
+    }
+    return SP_OK;
+}
+
+int enable_modem(const port_service_record *rec) { return set_state(rec, true); }
+
+int disable_modem(const port_service_record *rec) { return set_state(rec, false); }
+
+int detach_modem_port(const char *pmtag, const char *svctag) {
+    if (!valid_tag(pmtag) || !valid_tag(svctag)) return SP_NOSERVICE;
+    SafLock lock;
+    if (lock.acquire(false)) return errno == ENOENT ? SP_NOSERVICE : SP_PMTAB;
+    Location loc;
+    if (int r = find_by_tag(pmtag, svctag, loc)) return r;
+    if (!loc.found) return SP_NOSERVICE;
+    loc.table.lines.erase(loc.table.lines.begin() + static_cast<long>(loc.line));
+    return write_table(pmtab_path(loc.pmtag), loc.table) ? SP_PMTAB : SP_OK;
+}
+
+int enum_modem_ports(port_list_entry **entries, int flags) {
+    if (!entries || flags != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    *entries = nullptr;
+    std::vector<Port> ports;
+    if (int err = list_ports(ports)) {
+        errno = err;
+        return -1;
+    }
+    Table sac;
+    if (read_table(SACTAB_PATH, SAC_NFIELDS, sac)) return SP_PMCHECK;
+    // Each device's first service, monitors in their table's order.
+    std::unordered_map<std::string, std::string> lines;
+    for (const Line &m : sac.lines) {
+        if (!m.entry || !valid_tag(m.fields[SAC_TAG].c_str())) continue;
+        Table pm;
+        if (read_table(pmtab_path(m.fields[SAC_TAG]).c_str(), PM_NFIELDS, pm)) return SP_PMTAB;
+        for (const Line &l : pm.lines)
+            if (l.entry && !lines.count(l.fields[PM_DEVICE]))
+                lines.emplace(l.fields[PM_DEVICE], listing_line(m.fields[SAC_TAG], m.fields[SAC_TYPE], l));
+    }
+    auto *out = static_cast<port_list_entry *>(std::calloc(ports.empty() ? 1 : ports.size(), sizeof(port_list_entry)));
+    if (!out) return -1;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        std::strncpy(out[i].port, ports[i].name.c_str(), SP_PORT_SIZE - 1);
+        auto it = lines.find(ports[i].device);
+        if (it == lines.end()) continue;
+        // A line written by hand may be longer than an entry holds: it is
+        // cut, but never inside an escaped character.
+        size_t n = std::min(it->second.size(), SP_LINE_SIZE - 1);
+        if (n < it->second.size()) {
+            size_t bs = 0;
+            while (bs < n && it->second[n - 1 - bs] == '\\') ++bs;
+            if (bs % 2) --n;
+        }
+        std::memcpy(out[i].pmadm, it->second.data(), n);
+    }
+    *entries = out;
+    return static_cast<int>(ports.size());
+}
