@@ -2,16 +2,15 @@
 drives it like a user with xdotool: Modify with a template at each detail
 level, OK, then Delete and Exit. Prints a JSON report on standard output:
 the tables after each step, the exit status and the screenshots (base64)."""
-import base64
 import json
 import os
 import shutil
 import subprocess
 import sys
-import time
+
+from xdrive import click, geometry, gone, menu, settle, shot, window, xdo
 
 BUILD = sys.argv[1]
-SHOTS = "/tmp/shots"
 PMTAB = "/etc/saf/zsmon/_pmtab"
 report = {"steps": {}, "shots": {}}
 
@@ -30,66 +29,6 @@ def setup():
                 "9600:ldterm,ttcompat:login\\: ::vt100:y:#Terminal - Hardwired\n")
     # The catalogue, icon, resource and help files at their installed paths.
     shutil.copytree(os.path.join(BUILD, "portdesk", "root", "opt"), "/opt", dirs_exist_ok=True)
-    os.makedirs(SHOTS, exist_ok=True)
-
-
-def xdo(*args):
-    return subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True,
-                          text=True).stdout.strip()
-
-
-def window(name, timeout=10.0):
-    """The id of the first visible window named exactly NAME."""
-    end = time.time() + timeout
-    while time.time() < end:
-        ids = xdo("search", "--onlyvisible", "--name", "^%s$" % name).split()
-        if ids:
-            return ids[0]
-        time.sleep(0.05)
-    raise SystemExit("no window " + name)
-
-
-def gone(name, timeout=10.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        if not xdo("search", "--onlyvisible", "--name", "^%s$" % name):
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def geometry(win):
-    g = {}
-    for line in xdo("getwindowgeometry", "--shell", win).splitlines():
-        k, v = line.split("=")
-        g[k] = int(v)
-    return g
-
-
-def click(win, dx, dy):
-    g = geometry(win)
-    xdo("mousemove", g["X"] + dx, g["Y"] + dy)
-    xdo("click", "1")
-
-
-def settle():
-    # Lets the program handle what was sent before the next step looks.
-    subprocess.run(["xdotool", "sleep", "0.3"])
-
-
-def shot(win, name):
-    path = os.path.join(SHOTS, name + ".png")
-    subprocess.run(["import", "-window", win, path], check=True)
-    with open(path, "rb") as f:
-        report["shots"][name] = base64.b64encode(f.read()).decode()
-
-
-def menu(win, letter, item):
-    xdo("windowfocus", win)
-    xdo("keydown", "alt", "key", letter, "keyup", "alt")
-    settle()
-    xdo("key", item)
-    settle()
 
 
 def table():
@@ -104,7 +43,7 @@ proc = subprocess.Popen([os.path.join(BUILD, "bin", "portdesk")], env=env,
                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 main = window("Serial Port Manager")
 settle()
-shot(main, "main")
+shot(report, main, "main")
 
 # Rows of the list, 16 pixels apart, the first 87 below the window's top.
 ROW = {"a": 87, "b": 103, "c": 119}
@@ -114,7 +53,7 @@ settle()
 menu(main, "e", "m")
 mod = window("Serial Port Manager: Modify")
 settle()
-shot(mod, "modify_basic")
+shot(report, mod, "modify_basic")
 g = geometry(mod)
 # Template menu: it opens with the current item ("Terminal - Hardwired")
 # under the pointer; "Modem - Bidirectional" is three items, 22 pixels
@@ -128,16 +67,16 @@ settle()
 # Detail More, then Expert.
 click(mod, g["WIDTH"] - 106, 33)
 settle()
-shot(mod, "modify_more")
+shot(report, mod, "modify_more")
 click(mod, g["WIDTH"] - 41, 33)
 settle()
-shot(mod, "modify_expert")
+shot(report, mod, "modify_expert")
 g = geometry(mod)
 click(mod, int(g["WIDTH"] * 0.04) + 52, g["HEIGHT"] - 34)  # OK
 report["steps"]["modify_closed"] = gone("Serial Port Manager: Modify")
 settle()
 report["steps"]["after_modify"] = table()
-shot(main, "main_after_modify")
+shot(report, main, "main_after_modify")
 
 # Delete the service of port a: b (selected again after the refresh) off,
 # a on.
