@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +27,7 @@ struct Channel {
     int status = ADM_ERR_NOCHANNEL;
     int result_fd = -1;
     pid_t owner = 0;
+    bool forked = false;  // this is a child forked after the channel was taken up
     std::vector<adm_arg *> inputs;
     size_t next_input = 0;
     std::string pending;  // records not yet written
@@ -67,7 +69,7 @@ bool flush_records() {
 }
 
 bool send_records(const adm::Writer &w) {
-    if (chan.result_fd < 0 || ::getpid() != chan.owner) return false;
+    if (chan.result_fd < 0 || chan.forked) return false;
     chan.pending += w.data();
     return chan.pending.size() < FLUSH_SIZE || flush_records();
 }
@@ -86,6 +88,8 @@ int start() {
     if (chan.started) return chan.status;
     chan.started = true;
     chan.owner = ::getpid();
+    // A flag set in forked children spares a system call for every record.
+    ::pthread_atfork(nullptr, nullptr, [] { chan.forked = true; });
     set_message_locale();
     int argfd = env_fd("ADM_ARGS_FD"), resfd = env_fd("ADM_RESULT_FD");
     // The descriptors belong to this process only: commands it runs must
