@@ -16,30 +16,27 @@ namespace {
 
 constexpr char TERM_DIR[] = "/dev/term";
 
-// Names compare with their runs of digits as numbers, so that ttyS2 comes
-// before ttyS10.
-bool natural_less(const std::string &a, const std::string &b) {
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
-            size_t ie = i, je = j;
-            while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie]))) ++ie;
-            while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je]))) ++je;
-            size_t ia = i, jb = j;
-            while (ia + 1 < ie && a[ia] == '0') ++ia;
-            while (jb + 1 < je && b[jb] == '0') ++jb;
-            if (ie - ia != je - jb) return ie - ia < je - jb;
-            int c = a.compare(ia, ie - ia, b, jb, je - jb);
-            if (c) return c < 0;
-            i = ie;
-            j = je;
-        } else {
-            if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
-            ++i;
-            ++j;
+// The key names are sorted by: each run of digits becomes a "0", its
+// length and its digits without leading zeros, so that a plain comparison
+// puts ttyS2 before ttyS10. A digit run compares with other characters as
+// its first digit would, since "0" is below every digit but none other.
+std::string sort_key(const std::string &name) {
+    std::string key;
+    key.reserve(name.size() + 4);
+    for (size_t i = 0; i < name.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) {
+            key += name[i++];
+            continue;
         }
+        size_t e = i;
+        while (e < name.size() && std::isdigit(static_cast<unsigned char>(name[e]))) ++e;
+        while (i + 1 < e && name[i] == '0') ++i;
+        key += '0';
+        key += static_cast<char>(std::min<size_t>(e - i, 255));
+        key.append(name, i, e - i);
+        i = e;
     }
-    return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
+    return key;
 }
 
 bool has_term_dir() {
@@ -91,7 +88,14 @@ int list_ports(std::vector<Port> &ports) {
     int err = errno;
     ::closedir(d);
     if (err) return err;
-    std::sort(ports.begin(), ports.end(), [](const Port &a, const Port &b) { return natural_less(a.name, b.name); });
+    std::vector<std::pair<std::string, size_t>> keys;
+    keys.reserve(ports.size());
+    for (size_t i = 0; i < ports.size(); ++i) keys.emplace_back(sort_key(ports[i].name) + '\0' + ports[i].name, i);
+    std::sort(keys.begin(), keys.end());
+    std::vector<Port> sorted;
+    sorted.reserve(ports.size());
+    for (auto &k : keys) sorted.push_back(std::move(ports[k.second]));
+    ports = std::move(sorted);
     return 0;
 }
 

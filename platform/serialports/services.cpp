@@ -1,11 +1,13 @@
 // The port service operations over the port monitor tables.
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -114,12 +116,20 @@ int enable_monitor(Table &sac, Line &m) {
     return write_table(SACTAB_PATH, sac) ? SP_PMENABLE : 0;
 }
 
-// The listing line of a service of monitor PMTAG of type PMTYPE.
-std::string listing_line(const std::string &pmtag, const std::string &pmtype, const Line &svc) {
+// The listing line of a service of monitor PMTAG of type PMTYPE, into OUT.
+void listing_line(const std::string &pmtag, const std::string &pmtype, const Line &svc, std::string &out) {
     const std::vector<std::string> &f = svc.fields;
-    std::vector<std::string> out = {pmtag, pmtype, f[PM_SVCTAG], f[PM_FLAGS], f[PM_IDENTITY]};
-    out.insert(out.end(), f.begin() + PM_DEVICE, f.end());
-    return format_line(out, svc.comment, true);
+    out.clear();
+    for (const std::string *v : {&pmtag, &pmtype, &f[PM_SVCTAG], &f[PM_FLAGS], &f[PM_IDENTITY]}) {
+        append_escaped(out, *v);
+        out += ':';
+    }
+    for (size_t i = PM_DEVICE; i < PM_NFIELDS; ++i) {
+        append_escaped(out, f[i]);
+        out += ':';
+    }
+    out += '#';
+    out += svc.comment;
 }
 
 // A value the tables can hold: no line breaks anywhere, known flag
@@ -256,7 +266,9 @@ int modify_modem(const port_service_record *rec) {
         const Line &l = target.lines[i];
         if (l.entry && l.fields[PM_SVCTAG] == rec->svctag && !(same && i == old.line)) return SP_INVALID;
     }
-    if (listing_line(pmtag, "ttymon", svc).size() >= SP_LINE_SIZE) return SP_INVALID;
+    std::string listed;
+    listing_line(pmtag, "ttymon", svc, listed);
+    if (listed.size() >= SP_LINE_SIZE) return SP_INVALID;
 
     // Nothing was changed so far.
     if (!mon) {
@@ -303,6 +315,63 @@ int detach_modem_port(const char *pmtag, const char *svctag) {
     return write_table(pmtab_path(loc.pmtag), loc.table) ? SP_PMTAB : SP_OK;
 }
 
+namespace {
+
+// The array of port entries is mapped and filled with pages at once, in
+// huge pages where the system gives them: thousands of entries would
+// otherwise cost a page fault for every second one.
+constexpr size_t HUGE_PAGE = 2u << 20;
+
+size_t entries_span(size_t count, bool *huge) {
+    size_t bytes = (count ? count : 1) * sizeof(port_list_entry);
+    *huge = bytes >= HUGE_PAGE / 2;
+    size_t unit = *huge ? HUGE_PAGE : static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return (bytes + unit - 1) / unit * unit;
+}
+
+port_list_entry *map_entries(size_t count) {
+    bool huge;
+    size_t span = entries_span(count, &huge);
+    size_t extra = huge ? HUGE_PAGE : 0;
+    void *p = ::mmap(nullptr, span + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    char *base = static_cast<char *>(p);
+    if (huge) {
+        // Aligned to a huge page, the rest given back.
+        uintptr_t a = (reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(uintptr_t)(HUGE_PAGE - 1);
+        char *aligned = reinterpret_cast<char *>(a);
+        if (aligned > base) ::munmap(base, static_cast<size_t>(aligned - base));
+        if (size_t tail = static_cast<size_t>(base + span + extra - (aligned + span))) ::munmap(aligned + span, tail);
+        base = aligned;
+        ::madvise(base, span, MADV_HUGEPAGE);
+    }
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(base, span, MADV_POPULATE_WRITE);
+#endif
+    return reinterpret_cast<port_list_entry *>(base);
+}
+
+void copy_cut(char *dst, size_t size, const std::string &src) {
+    // A line written by hand may be longer than an entry holds: it is cut,
+    // but never inside an escaped character.
+    size_t n = std::min(src.size(), size - 1);
+    if (n < src.size()) {
+        size_t bs = 0;
+        while (bs < n && src[n - 1 - bs] == '\\') ++bs;
+        if (bs % 2) --n;
+    }
+    std::memcpy(dst, src.data(), n);
+    dst[n] = '\0';
+}
+
+}  // namespace
+
+void free_modem_ports(port_list_entry *entries, int count) {
+    if (!entries) return;
+    bool huge;
+    ::munmap(entries, entries_span(count > 0 ? static_cast<size_t>(count) : 0, &huge));
+}
+
 int enum_modem_ports(port_list_entry **entries, int flags) {
     if (!entries || flags != 0) {
         errno = EINVAL;
@@ -316,31 +385,30 @@ int enum_modem_ports(port_list_entry **entries, int flags) {
     }
     Table sac;
     if (read_table(SACTAB_PATH, SAC_NFIELDS, sac)) return SP_PMCHECK;
-    // Each device's first service, monitors in their table's order.
-    std::unordered_map<std::string, std::string> lines;
+    port_list_entry *out = map_entries(ports.size());
+    if (!out) return -1;
+    std::unordered_map<std::string_view, size_t> by_device;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        copy_cut(out[i].port, SP_PORT_SIZE, ports[i].name);
+        by_device.emplace(ports[i].device, i);
+    }
+    // Each port gets the first service on its device, monitors taken in
+    // their table's order.
+    Line svc;
+    std::string listed;
     for (const Line &m : sac.lines) {
         if (!m.entry || !valid_tag(m.fields[SAC_TAG].c_str())) continue;
-        Table pm;
-        if (read_table(pmtab_path(m.fields[SAC_TAG]).c_str(), PM_NFIELDS, pm)) return SP_PMTAB;
-        for (const Line &l : pm.lines)
-            if (l.entry && !lines.count(l.fields[PM_DEVICE]))
-                lines.emplace(l.fields[PM_DEVICE], listing_line(m.fields[SAC_TAG], m.fields[SAC_TYPE], l));
-    }
-    auto *out = static_cast<port_list_entry *>(std::calloc(ports.empty() ? 1 : ports.size(), sizeof(port_list_entry)));
-    if (!out) return -1;
-    for (size_t i = 0; i < ports.size(); ++i) {
-        std::strncpy(out[i].port, ports[i].name.c_str(), SP_PORT_SIZE - 1);
-        auto it = lines.find(ports[i].device);
-        if (it == lines.end()) continue;
-        // A line written by hand may be longer than an entry holds: it is
-        // cut, but never inside an escaped character.
-        size_t n = std::min(it->second.size(), SP_LINE_SIZE - 1);
-        if (n < it->second.size()) {
-            size_t bs = 0;
-            while (bs < n && it->second[n - 1 - bs] == '\\') ++bs;
-            if (bs % 2) --n;
+        int err = read_lines(pmtab_path(m.fields[SAC_TAG]).c_str(), [&](std::string_view line) {
+            if (!parse_line(line, PM_NFIELDS, svc)) return;
+            auto it = by_device.find(svc.fields[PM_DEVICE]);
+            if (it == by_device.end() || out[it->second].pmadm[0]) return;
+            listing_line(m.fields[SAC_TAG], m.fields[SAC_TYPE], svc, listed);
+            copy_cut(out[it->second].pmadm, SP_LINE_SIZE, listed);
+        });
+        if (err) {
+            free_modem_ports(out, static_cast<int>(ports.size()));
+            return SP_PMTAB;
         }
-        std::memcpy(out[i].pmadm, it->second.data(), n);
     }
     *entries = out;
     return static_cast<int>(ports.size());

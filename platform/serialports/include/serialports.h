@@ -93,7 +93,8 @@ int disable_modem(const port_service_record *rec);
 int detach_modem_port(const char *pmtag, const char *svctag);
 
 // Lists every port in name order with its service into a new array of
-// entries, contiguous, that the caller frees with free(). FLAGS must be 0.
-// Result: the number of entries, or negative (SP_PMCHECK, SP_PMTAB, or -1
-// with errno set) on failure.
+// entries, contiguous, that the caller releases with free_modem_ports.
+// FLAGS must be 0. Result: the number of entries, or negative (SP_PMCHECK,
+// SP_PMTAB, or -1 with errno set) on failure.
 int enum_modem_ports(port_list_entry **entries, int flags);
+void free_modem_ports(port_list_entry *entries, int count);
