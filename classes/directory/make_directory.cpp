@@ -2,6 +2,7 @@
 // owner, a group and a mode, and can fill it from a skeleton directory.
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,9 +28,16 @@ int main() {
     if (!dir_parse_id(gid_text, false, gid)) dir_fail(DIR_INVALID, ADM_CLEAN, MSG_INVALID, METHOD, gid_text, "gid");
     if (!dir_parse_mode(mode_text, mode)) dir_fail(DIR_INVALID, ADM_CLEAN, MSG_INVALID, METHOD, mode_text, "mode");
 
+    // Parents made before the directory itself failed leave the host changed.
+    std::string parent = directory;
+    parent.erase(parent.find_last_of('/') == std::string::npos ? 0 : parent.find_last_of('/'));
+    struct stat st;
+    bool had_parent = parent.empty() || ::stat(parent.c_str(), &st) == 0;
     int r = mkdir_path(directory);
     if (r == -17) dir_fail(12, ADM_CLEAN, "%1$s: '%2$s' already exists", METHOD, directory);
-    if (r != 0) dir_fail(10, ADM_CLEAN, "%1$s: '%2$s' could not be created", METHOD, directory);
+    if (r != 0)
+        dir_fail(10, !had_parent && ::stat(parent.c_str(), &st) == 0 ? ADM_PARTIAL : ADM_CLEAN,
+                 "%1$s: '%2$s' could not be created", METHOD, directory);
 
     // From here on the directory exists, so a failure leaves the host
     // changed.
@@ -41,7 +49,6 @@ int main() {
         dir_fail(11, ADM_PARTIAL, "%1$s: Could not copy file(s) from '%2$s' to '%3$s' because: '%4$s'", METHOD,
                  skelpath, directory, error.c_str());
 
-    struct stat st;
     if (std::strcmp(copy_perms, "true") == 0 && ::stat(skelpath, &st) == 0) mode = st.st_mode & 0777;
 
     if (::chmod(directory, mode) != 0)

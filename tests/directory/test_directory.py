@@ -70,13 +70,19 @@ class MakeTest(unittest.TestCase):
 
     def test_existing_and_uncreatable(self):
         m = "make_directory"
-        for path, files, error in (
-                ("/srv/old", {"/srv/old": d("700", 7, 7)}, (12, msg("%1$s: '%2$s' already exists", m, "/srv/old"))),
-                ("/etc/hostname/x", {}, (10, msg("%1$s: '%2$s' could not be created", m, "/etc/hostname/x")))):
-            with self.subTest(path=path):
-                run = self.make(path, "uid=1", "gid=1", "mode=0755", files=files, read=["/srv/old"])
-                self.assertEqual((run.exit, run.error, run.cleanup), (1, error, 1))
+        too_long = "/srv/x/y/" + "z" * 300
+        for path, files, error, cleanup in (
+                ("/srv/old", {"/srv/old": d("700", 7, 7)}, (12, msg("%1$s: '%2$s' already exists", m, "/srv/old")),
+                 1),
+                ("/etc/hostname/x", {}, (10, msg("%1$s: '%2$s' could not be created", m, "/etc/hostname/x")), 1),
+                # The parents were made before the last component failed.
+                (too_long, {}, (10, msg("%1$s: '%2$s' could not be created", m, too_long)), 2)):
+            with self.subTest(path=path[:20]):
+                run = adm_in_host(m, "directory=" + path, "uid=1", "gid=1", "mode=0755", files=files,
+                                  read=["/srv/old", "/srv/x/y"])
+                self.assertEqual((run.exit, run.error, run.cleanup), (1, error, cleanup))
                 self.assertEqual(run.files["/srv/old"] and run.files["/srv/old"]["uid"], 7 if files else None)
+                self.assertEqual(run.files["/srv/x/y"] is not None, cleanup == 2)
 
     SKEL = {"/skel": d("750"), "/skel/.profile": file("export PS1='$ '\n", "644"),
             "/skel/" + ODD: d("700"), "/skel/" + ODD + "/f": file("x\n", "600"),

@@ -1,5 +1,6 @@
 """The modem port methods, run on test hosts with ports of their own."""
 import os
+import re
 import sys
 import unittest
 
@@ -242,6 +243,15 @@ class ArgumentTest(unittest.TestCase):
                 self.assertEqual((run.exit, run.error, run.cleanup), (1, error, 1))
                 self.assertEqual(run.content(SACTAB), before.get(SACTAB))
                 self.assertEqual(run.content("/etc/saf/ttymon0/_pmtab"), before.get("/etc/saf/ttymon0/_pmtab"))
+
+    def test_kernel_console(self):
+        names = open("/sys/class/tty/console/active").read().split()
+        serial = [n for n in names if not re.fullmatch(r"tty\d*", n)]
+        if not serial:
+            self.skipTest("the kernel's console is no serial port here")
+        major, minor = open("/sys/class/tty/%s/dev" % serial[0]).read().split(":")
+        run = in_host([attach("con")], files={"/dev/term/con": {"chr": [int(major), int(minor)]}})[0]
+        self.assertEqual((run.exit, run.error, run.files[SACTAB]), (1, (21, CONSOLE_MSG), None))
 
     def test_disable_always_succeeds(self):
         run = in_host([attach("a", "disable")], read=("/etc/saf",))[0]
