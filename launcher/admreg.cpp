@@ -1,11 +1,16 @@
 // admreg: registers tools and classes with the launcher, and reads the
 // registries and object names, for scripts and administrators.
 #include "launcher.h"
+#include "util.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <initializer_list>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,12 +40,56 @@ int usage(const char *what, const char *word) {
   return usage();
 }
 
-int fail(int code) {
-  std::fprintf(stderr, "admreg: %d %s\n", code, admin_result_text(code));
+// Reports a failed operation: its code, with what the command knows of the
+// cause where it knows more than the code says.
+int fail(int code, const std::string &why = "") {
+  std::fprintf(stderr, "admreg: %d %s\n", code,
+               why.empty() ? admin_result_text(code) : why.c_str());
   return 1;
 }
 
-int done(int code) { return code == ADMI_SUCCESS ? 0 : fail(code); }
+// Why REGISTRY cannot be read, or "" when it can.
+std::string unreadable(const char *registry) {
+  int fd = open(registry, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return "";
+  }
+  return std::string("cannot read the registry ") + registry + ": " +
+         std::strerror(errno);
+}
+
+// The result of a change of REGISTRY that would write FIELDS.
+int changed(int code, const char *registry,
+            std::initializer_list<const char *> fields) {
+  if (code != ADMI_FAILURE)
+    return code == ADMI_SUCCESS ? 0 : fail(code);
+  std::string why = unreadable(registry);
+  for (const char *f : fields)
+    if (why.empty() && f && *f && launcher::check_word(f) == ADMI_FAILURE)
+      why = std::string("refused value \"") + f +
+            "\": a field holds no blanks or line ends and at most 255 "
+            "characters";
+  if (why.empty())
+    why = std::string("cannot rewrite the registry ") + registry;
+  return fail(code, why);
+}
+
+// The failure of a lookup of WHAT in REGISTRY.
+int not_found(int code, const char *registry, const std::string &what) {
+  if (code != ADMI_FAILURE)
+    return fail(code);
+  std::string why = unreadable(registry);
+  return fail(code, why.empty() ? what + " is not registered" : why);
+}
+
+std::string app_key(char **argv) {
+  return std::string("class ") + argv[1] + " method " + argv[2];
+}
+
+std::string class_key(const char *name) {
+  return std::string("class ") + name;
+}
 
 // Runs a getter with a growing buffer until the value fits.
 template <typename F> int get_string(std::string &out, F &&getter) {
@@ -81,21 +130,23 @@ int app(int argc, char **argv) {
         break;
       start = comma + 1;
     }
-    return done(adma_register(argv[1], argv[2], argv[3], type, services.data(),
-                              static_cast<int>(services.size())));
+    return changed(adma_register(argv[1], argv[2], argv[3], type,
+                                 services.data(),
+                                 static_cast<int>(services.size())),
+                   ADMA_REGISTRY, {argv[1], argv[2], argv[3]});
   }
   if (op == "unregister" && argc == 3)
-    return done(adma_unregister(argv[1], argv[2]));
+    return changed(adma_unregister(argv[1], argv[2]), ADMA_REGISTRY, {});
   if (op == "show" && argc == 3) {
     std::string executable;
     if (int rc = get_string(executable, [&](char *dst, size_t len) {
           return adma_get_executable(argv[1], argv[2], dst, len);
         }))
-      return fail(rc);
+      return not_found(rc, ADMA_REGISTRY, app_key(argv));
     int count = 0;
     int *services = adma_get_valid_nameservices(argv[1], argv[2], &count);
     if (!services)
-      return fail(ADMI_FAILURE);
+      return not_found(ADMI_FAILURE, ADMA_REGISTRY, app_key(argv));
     std::string words;
     for (int i = 0; i < count; ++i)
       words += (i ? "," : "") + std::string(nameservice_to_string(services[i]));
@@ -114,7 +165,7 @@ int app(int argc, char **argv) {
                       ? adma_get_class_methods(argv[1], &count)
                       : adma_get_instance_methods(argv[1], &count);
     if (!list)
-      return fail(ADMI_FAILURE);
+      return fail(ADMI_FAILURE, unreadable(ADMA_REGISTRY));
     print_list(list, count);
     return 0;
   }
@@ -133,12 +184,13 @@ int klass(int argc, char **argv) {
     std::vector<const char *> reattach(argv + 8, argv + argc);
     reattach.push_back(nullptr);
     const char *parent = std::strcmp(argv[3], "-") == 0 ? nullptr : argv[3];
-    return done(admc_register(argv[1], argv[2], parent, reattach.data(),
-                              argv[4], class_icon_type, argv[6],
-                              instance_icon_type));
+    return changed(admc_register(argv[1], argv[2], parent, reattach.data(),
+                                 argv[4], class_icon_type, argv[6],
+                                 instance_icon_type),
+                   ADMC_REGISTRY, {argv[1], argv[2], parent, argv[4], argv[6]});
   }
   if (op == "unregister" && argc == 2)
-    return done(admc_unregister(argv[1]));
+    return changed(admc_unregister(argv[1]), ADMC_REGISTRY, {});
   if (op == "show" && argc == 2) {
     const char *c = argv[1];
     std::string display, parent, class_icon, instance_icon;
@@ -158,7 +210,7 @@ int klass(int argc, char **argv) {
         return admc_get_instanceicon(c, dst, len);
       });
     if (rc)
-      return fail(rc);
+      return not_found(rc, ADMC_REGISTRY, class_key(c));
     std::printf("%s %s %s %s %s %s\n", display.c_str(), parent.c_str(),
                 class_icon.c_str(), icon_to_string(admc_get_classicontype(c)),
                 instance_icon.c_str(),
@@ -168,7 +220,7 @@ int klass(int argc, char **argv) {
   if (op == "children" && argc == 2) {
     char **list = admc_get_children(argv[1]);
     if (!list)
-      return fail(ADMI_FAILURE);
+      return not_found(ADMI_FAILURE, ADMC_REGISTRY, class_key(argv[1]));
     int count = 0;
     while (list[count])
       ++count;
@@ -179,8 +231,13 @@ int klass(int argc, char **argv) {
     std::string root;
     if (int rc = get_string(root, [](char *dst, size_t len) {
           return admc_find_rootclass(dst, len);
-        }))
-      return fail(rc);
+        })) {
+      // -101 here means the registry could not be opened.
+      std::string why = unreadable(ADMC_REGISTRY);
+      if (why.empty() && rc == ADMI_FAILURE)
+        why = "no registered class has the parent ROOT";
+      return fail(rc, why);
+    }
     std::puts(root.c_str());
     return 0;
   }
@@ -225,9 +282,7 @@ int object(int argc, char **argv) {
   return usage();
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
   if (argc < 3)
     return usage();
   const std::string area = argv[1];
@@ -238,4 +293,17 @@ int main(int argc, char **argv) {
   if (area == "object")
     return object(argc - 2, argv + 2);
   return usage();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  int status = run(argc, argv);
+  // Output that did not reach its file is a failure, not a result.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "admreg: cannot write the output: %s\n",
+                 std::strerror(errno));
+    return 1;
+  }
+  return status;
 }

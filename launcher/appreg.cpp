@@ -58,39 +58,51 @@ char **methods_of_type(const char *class_, int *count_out, int type) {
 
 extern "C" {
 
+// The registry line of a new pair, or the code that refuses its values.
+static int app_line(const char *class_, const char *method, const char *executable,
+                    int method_type, const int *nameservices, int count,
+                    Entry &line) {
+  for (const char *field : {class_, method, executable})
+    if (int rc = launcher::check_word(field))
+      return rc;
+  if (count < 0 || (count > 0 && !nameservices))
+    return ADMI_NULL_ARG;
+
+  // An empty list is written "unknown": the line keeps its five fields and
+  // reads back as the single code -1, valid under no name service.
+  std::string services;
+  for (int i = 0; i < count; ++i) {
+    if (i)
+      services += ',';
+    services += nameservice_to_string(nameservices[i]);
+  }
+  if (services.empty())
+    services = nameservice_to_string(-1);
+  if (int rc = launcher::check_word(services))
+    return rc;
+  line = {class_, method, executable, method_to_string(method_type), services};
+  return ADMI_SUCCESS;
+}
+
 int adma_register(const char *class_, const char *method,
                   const char *executable, int method_type,
                   const int *nameservices, int count) {
   return guarded(ADMI_FAILURE, [&] {
-    for (const char *field : {class_, method, executable})
-      if (int rc = launcher::check_word(field))
-        return rc;
-    if (count < 0 || (count > 0 && !nameservices))
+    if (!class_ || !method || !executable)
       return ADMI_NULL_ARG;
-
-    // An empty list is written "unknown": the line keeps its five fields and
-    // reads back as the single code -1, valid under no name service.
-    std::string services;
-    for (int i = 0; i < count; ++i) {
-      if (i)
-        services += ',';
-      services += nameservice_to_string(nameservices[i]);
-    }
-    if (services.empty())
-      services = nameservice_to_string(-1);
-    if (int rc = launcher::check_word(services))
-      return rc;
-
-    Entry line{class_, method, executable, method_to_string(method_type),
-               services};
     return launcher::rewrite_registry(
         ADMA_REGISTRY, launcher::kAppFields,
         [&](std::vector<Entry> &entries, bool &keep_old) {
+          // A registered pair is reported as such whatever the new values.
+          keep_old = true;
           for (const Entry &e : entries)
-            if (same_pair(e, class_, method)) {
-              keep_old = true;
+            if (same_pair(e, class_, method))
               return ADMI_REGISTERED;
-            }
+          Entry line;
+          if (int rc = app_line(class_, method, executable, method_type,
+                                nameservices, count, line))
+            return rc;
+          keep_old = false;
           entries.push_back(line);
           return ADMI_SUCCESS;
         });

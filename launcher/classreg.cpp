@@ -62,37 +62,51 @@ bool named_in(const std::string &name, const char *const *list) {
 
 extern "C" {
 
+// The registry line of a new class, or the code that refuses its values.
+static int class_line(const char *class_, const char *display_name,
+                      const char *parent, const char *class_icon,
+                      int class_icon_type, const char *instance_icon,
+                      int instance_icon_type, Entry &line) {
+  for (const char *field : {class_, display_name, class_icon, instance_icon})
+    if (int rc = launcher::check_word(field))
+      return rc;
+  if (parent)
+    if (int rc = launcher::check_word(parent))
+      return rc;
+  line = {class_,
+          display_name,
+          parent ? parent : ADMC_ROOT,
+          class_icon,
+          icon_to_string(class_icon_type),
+          instance_icon,
+          icon_to_string(instance_icon_type)};
+  return ADMI_SUCCESS;
+}
+
 int admc_register(const char *class_, const char *display_name,
                   const char *parent, const char *const *reattach,
                   const char *class_icon, int class_icon_type,
                   const char *instance_icon, int instance_icon_type) {
   return guarded(ADMI_FAILURE, [&] {
-    for (const char *field : {class_, display_name, class_icon, instance_icon})
-      if (int rc = launcher::check_word(field))
-        return rc;
-    if (parent)
-      if (int rc = launcher::check_word(parent))
-        return rc;
-    const std::string parent_word = parent ? parent : ADMC_ROOT;
-
-    Entry line{class_,
-               display_name,
-               parent_word,
-               class_icon,
-               icon_to_string(class_icon_type),
-               instance_icon,
-               icon_to_string(instance_icon_type)};
+    if (!class_ || !display_name || !class_icon || !instance_icon)
+      return ADMI_NULL_ARG;
     return launcher::rewrite_registry(
         ADMC_REGISTRY, launcher::kClassFields,
         [&](std::vector<Entry> &entries, bool &keep_old) {
+          // A registered class is reported as such whatever the new values.
+          keep_old = true;
           for (const Entry &e : entries)
-            if (e[kClass] == class_) {
-              keep_old = true;
+            if (e[kClass] == class_)
               return ADMI_REGISTERED;
-            }
+          Entry line;
+          if (int rc = class_line(class_, display_name, parent, class_icon,
+                                  class_icon_type, instance_icon,
+                                  instance_icon_type, line))
+            return rc;
+          keep_old = false;
           for (Entry &e : entries)
             if (named_in(e[kClass], reattach))
-              e[kParent] = parent_word;
+              e[kParent] = line[kParent];
           entries.push_back(line);
           return ADMI_SUCCESS;
         });

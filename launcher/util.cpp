@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@ public:
   explicit Fd(int fd) : fd_(fd) {}
   Fd(const Fd &) = delete;
   Fd &operator=(const Fd &) = delete;
+  Fd(Fd &&other) noexcept : fd_(other.release()) {}
   ~Fd() {
     if (fd_ >= 0)
       close(fd_);
@@ -121,6 +121,41 @@ std::string lock_path_of(const std::string &path) {
   return path.substr(0, base) + "." + path.substr(base) + ".lock";
 }
 
+// Opens and locks the lock file of a registry whose status is REG. The lock
+// is a write lock, which only a descriptor open for writing can hold, and
+// the lock file has the registry's own mode, owner and group: whoever may
+// change the registry may take the lock, and nobody else can hold up a
+// change. The lock is held from the read to the rename, so that two changes
+// are applied one after the other and neither is lost. An invalid Fd when
+// the lock cannot be had.
+Fd open_lock(const std::string &registry, const struct stat &reg) {
+  const mode_t mode = reg.st_mode & 0666;
+  Fd lock(open(lock_path_of(registry).c_str(),
+               O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (lock.get() < 0)
+    return lock;
+  // The creator's umask must not decide who may change the registry; a lock
+  // file left by an older rule is brought in line by whoever may do so.
+  struct stat st;
+  if (fstat(lock.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+      (st.st_uid == geteuid() || geteuid() == 0)) {
+    if ((st.st_uid != reg.st_uid || st.st_gid != reg.st_gid) &&
+        fchown(lock.get(), reg.st_uid, reg.st_gid) != 0) {
+      // Not permitted: the lock file stays ours, as the registry would.
+    }
+    if ((st.st_mode & 07777) != mode && fchmod(lock.get(), mode) != 0) {
+      // Not permitted either; the lock itself still works.
+    }
+  }
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  while (fcntl(lock.get(), F_SETLKW, &whole) != 0)
+    if (errno != EINTR)
+      return Fd(-1);
+  return lock;
+}
+
 } // namespace
 
 bool read_entries(const char *path, std::size_t fields,
@@ -140,20 +175,18 @@ int rewrite_registry(
     const std::function<int(std::vector<Entry> &, bool &keep_old)> &change) {
   const std::string registry(path);
 
-  // The lock is held from the read to the rename, so that two changes are
-  // applied one after the other and neither is lost.
-  Fd lock(open(lock_path_of(registry).c_str(),
-               O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+  // The registry must exist already: nothing, not even a lock file, is
+  // made beside a registry that is missing.
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+    return ADMI_FAILURE;
+  Fd lock = open_lock(registry, st);
   if (lock.get() < 0)
     return ADMI_FAILURE;
-  while (flock(lock.get(), LOCK_EX) != 0)
-    if (errno != EINTR)
-      return ADMI_FAILURE;
 
   Fd old(open(path, O_RDONLY | O_CLOEXEC));
   if (old.get() < 0)
     return ADMI_FAILURE;
-  struct stat st;
   std::string text;
   if (fstat(old.get(), &st) != 0 || !read_all(old.get(), text))
     return ADMI_FAILURE;

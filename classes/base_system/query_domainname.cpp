@@ -14,7 +14,7 @@ int main() {
     char curr[HOSTCFG_NAME_SIZE], perm[HOSTCFG_NAME_SIZE];
     int r = query_domainname(curr, perm);
     if (r < 0) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, "sysinfo", std::strerror(errno));
-    if (r > 0) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, "read_db", std::strerror(r));
+    if (r > 0) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, "read_db", db_strerror(r));
     adm_args_set("curr_domain", ADM_STRING, std::strlen(curr), curr);
     adm_args_set("perm_domain", ADM_STRING, std::strlen(perm), perm);
     std::exit(0);

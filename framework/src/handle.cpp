@@ -159,7 +159,7 @@ int adm_perf_method(const char *method, adm_args *in, adm_args **outp, adm_err *
     // A method that set an error and still succeeded left a warning: the
     // caller gets its rows and the error record both.
     if (errp && (res.exit == 1 || res.has_error))
-        *errp = new_error(ADM_ERR_METHOD, res.code, res.cleanup, res.message);
+        *errp = new_error(ADM_ERR_METHOD, res.code, res.exit == 1 ? res.cleanup : 0, res.message);
     if (res.exit == 1) return ADM_ERR_METHOD;
     if (outp) *outp = adm::rows_handle(res.rows);
     return ADM_SUCCESS;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -36,19 +37,6 @@ std::string self_dir() {
     if (n <= 0) return "";
     std::string exe(buf, static_cast<size_t>(n));
     return exe.substr(0, exe.rfind('/'));
-}
-
-std::vector<std::string> split(const std::string &s, char sep, bool skip_empty) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        size_t end = s.find(sep, start);
-        std::string part = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!part.empty() || !skip_empty) out.push_back(part);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return out;
 }
 
 std::string join_dirs(const std::vector<std::string> &dirs) {
@@ -91,17 +79,17 @@ std::string find_method(const std::string &cls, const std::string &method, std::
     return "";
 }
 
-// FD moved to a number above the standard descriptors (closing FD).
-int above_std(int fd) {
-    if (fd < 0 || fd > 2) return fd;
-    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+// The numbers a method finds its two channels under. Every other
+// descriptor of the caller is closed in the method.
+constexpr int CHILD_ARGS_FD = 3, CHILD_RESULT_FD = 4;
+
+// FD moved to a number above the child's channel numbers (closing FD), so
+// that placing one channel in the child cannot overwrite the other.
+int above_channels(int fd) {
+    if (fd < 0 || fd > CHILD_RESULT_FD) return fd;
+    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, CHILD_RESULT_FD + 1);
     ::close(fd);
     return moved;
-}
-
-std::string signal_text(int sig) {
-    const char *d = ::strsignal(sig);
-    return "killed by signal " + std::to_string(sig) + (d ? std::string(" (") + d + ")" : "");
 }
 
 // Starts the executable at PATH as method METHOD with ARGS and collects what
@@ -115,18 +103,18 @@ void spawn_method(const std::string &path, const std::string &method, const std:
     // The arguments go in a memory file so that a method which never reads
     // them cannot block the caller; results come back over a pipe. Both stay
     // clear of the standard descriptors, which the child gets anew.
-    int argfd = above_std(::memfd_create("adm-args", MFD_CLOEXEC));
+    int argfd = above_channels(::memfd_create("adm-args", MFD_CLOEXEC));
     int resp[2] = {-1, -1};
     if (argfd < 0 || !write_all(argfd, w.data()) || ::lseek(argfd, 0, SEEK_SET) != 0 ||
-        ::pipe2(resp, O_CLOEXEC) != 0 || (resp[1] = above_std(resp[1])) < 0) {
+        ::pipe2(resp, O_CLOEXEC) != 0 || (resp[1] = above_channels(resp[1])) < 0) {
         res.failure = std::string("cannot pass arguments: ") + std::strerror(errno);
         for (int fd : {argfd, resp[0], resp[1]})
             if (fd >= 0) ::close(fd);
         return;
     }
 
-    std::vector<std::string> env = {"ADM_ARGS_FD=" + std::to_string(argfd),
-                                    "ADM_RESULT_FD=" + std::to_string(resp[1]),
+    std::vector<std::string> env = {"ADM_ARGS_FD=" + std::to_string(CHILD_ARGS_FD),
+                                    "ADM_RESULT_FD=" + std::to_string(CHILD_RESULT_FD),
                                     "ADM_CLASSPATH=" + join_dirs(class_dirs())};
     for (char **e = environ; *e; ++e)
         if (std::strncmp(*e, "ADM_ARGS_FD=", 12) && std::strncmp(*e, "ADM_RESULT_FD=", 14) &&
@@ -137,17 +125,19 @@ void spawn_method(const std::string &path, const std::string &method, const std:
     envp.push_back(nullptr);
     char *argv[] = {const_cast<char *>(method.c_str()), nullptr};
 
-    // The child keeps only the two channel descriptors (a dup2 onto itself
-    // clears close-on-exec); its standard output goes to standard error so
-    // that nothing a method or its commands print can mix with the caller's
-    // own output.
+    // The child keeps the standard descriptors and its two channels only:
+    // whatever else the caller holds open (descriptors it inherited itself
+    // included) must not reach methods and the daemons they may start. Its
+    // standard output goes to standard error so that nothing a method or
+    // its commands print can mix with the caller's own output.
     posix_spawn_file_actions_t fa;
     posix_spawnattr_t attr;
     ::posix_spawn_file_actions_init(&fa);
     ::posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&fa, 2, 1);
-    ::posix_spawn_file_actions_adddup2(&fa, argfd, argfd);
-    ::posix_spawn_file_actions_adddup2(&fa, resp[1], resp[1]);
+    ::posix_spawn_file_actions_adddup2(&fa, argfd, CHILD_ARGS_FD);
+    ::posix_spawn_file_actions_adddup2(&fa, resp[1], CHILD_RESULT_FD);
+    ::posix_spawn_file_actions_addclosefrom_np(&fa, CHILD_RESULT_FD + 1);
     ::posix_spawnattr_init(&attr);
     pid_t pid;
     int rc = ::posix_spawn(&pid, path.c_str(), &fa, &attr, argv, envp.data());
@@ -197,74 +187,25 @@ Result run_local(const std::string &cls, const std::string &method, const std::v
     return res;
 }
 
-// Sends the request over a socket (so that a peer that goes away gives an
-// error, not a signal) and reads the reply until the transport closes.
-Result run_remote(const std::string &host, const std::string &cls, const std::string &method,
-                  const std::vector<Arg> &args) {
-    Result res;
-    res.host = host;
-    res.cls = cls;
-    res.method = method;
-    const char *rsh = std::getenv("ADM_RSH");
-    std::vector<std::string> argv = split(rsh && *rsh ? rsh : "ssh -o BatchMode=yes", ' ', true);
-    argv.insert(argv.end(), {host, "adm", "agent"});
+}  // namespace
 
-    Writer w;
-    w.magic(REQUEST_MAGIC);
-    w.tag(TAG_REQUEST);
-    w.str(cls);
-    w.str(method);
-    put_args(w, args);
-
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-        res.failure = std::string("cannot reach host ") + host + ": " + std::strerror(errno);
-        return res;
+std::vector<std::string> split(const std::string &s, char sep, bool skip_empty) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        size_t end = s.find(sep, start);
+        std::string part = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!part.empty() || !skip_empty) out.push_back(part);
+        if (end == std::string::npos) break;
+        start = end + 1;
     }
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::dup2(sv[1], 0) < 0 || ::dup2(sv[1], 1) < 0) ::_exit(127);
-        std::vector<char *> cargv;
-        for (auto &a : argv) cargv.push_back(const_cast<char *>(a.c_str()));
-        cargv.push_back(nullptr);
-        ::execvp(cargv[0], cargv.data());
-        ::_exit(127);
-    }
-    ::close(sv[1]);
-    if (pid < 0) {
-        res.failure = std::string("cannot reach host ") + host + ": " + std::strerror(errno);
-        ::close(sv[0]);
-        return res;
-    }
-    const std::string &req = w.data();
-    for (size_t off = 0; off < req.size();) {
-        ssize_t n = ::send(sv[0], req.data() + off, req.size() - off, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        off += static_cast<size_t>(n);
-    }
-    ::shutdown(sv[0], SHUT_WR);
-    std::string reply;
-    read_all(sv[0], reply);
-    ::close(sv[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    Reader r(reply);
-    if (!get_result(r, res)) {
-        res = Result();
-        res.host = host, res.cls = cls;
-        res.failure = "cannot reach host " + host + ": " + argv[0] +
-                      (WIFEXITED(status) ? " ended with status " + std::to_string(WEXITSTATUS(status))
-                                         : " " + signal_text(WTERMSIG(status)));
-    }
-    res.host = host;
-    res.method = method;
-    if (!res.failure.empty()) res.exit = 2;
-    return res;
+    return out;
 }
 
-}  // namespace
+std::string signal_text(int sig) {
+    const char *d = ::strsignal(sig);
+    return "killed by signal " + std::to_string(sig) + (d ? std::string(" (") + d + ")" : "");
+}
 
 bool valid_word(const std::string &word) {
     if (word.empty() || word.size() > 255) return false;
@@ -279,12 +220,22 @@ std::vector<std::string> class_dirs() {
         for (auto &d : split(cp, ':', true)) dirs.push_back(d);
         return dirs;
     }
+    // An installed adm (PREFIX/bin/adm) has its methods in PREFIX/lib/adm/
+    // classes and looks nowhere else; one run from the build tree has them
+    // in build/classes.
     std::string here = self_dir();
-    for (const char *rel : {"/../classes", "/../libexec/adm/classes"}) {
+    for (const char *rel : {"/../lib/adm/classes", "/../classes"}) {
         char buf[PATH_MAX];
-        if (::realpath((here + rel).c_str(), buf) && is_dir(buf)) dirs.push_back(buf);
+        if (::realpath((here + rel).c_str(), buf) && is_dir(buf)) {
+            dirs.push_back(buf);
+            break;
+        }
     }
     return dirs;
+}
+
+std::string data_file(const std::string &name) {
+    return self_dir() + "/../share/adm/" + name;
 }
 
 std::vector<std::pair<std::string, std::string>> installed_methods(const std::string &only_class) {
@@ -316,16 +267,53 @@ std::string own_host() {
     return buf;
 }
 
+bool valid_host(const std::string &host) {
+    if (host.empty() || host.size() > 255 || host[0] == '-') return false;
+    return std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::strchr(".-_:%[]", c) != nullptr;
+    });
+}
+
+std::string printable(const std::string &text, size_t limit) {
+    std::string out;
+    for (size_t i = 0; i < text.size() && i < limit; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f || c == '\\') {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02x", c);
+            out += esc;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    if (text.size() > limit) out += "...";
+    return out;
+}
+
+std::string check_arg_names(const std::vector<Arg> &args) {
+    for (const Arg &a : args)
+        if (a.name.empty() || a.name.size() > 255 || a.name.find('\0') != std::string::npos)
+            return "invalid argument name \"" + printable(a.name, 64) + "\"";
+    return "";
+}
+
 Result run_method(const std::string &host, const std::string &cls, const std::string &method,
                   const std::vector<Arg> &args) {
-    for (const Arg &a : args)
-        if (a.name.empty() || a.name.size() > 255 || a.name.find('\0') != std::string::npos) {
-            Result res;
-            res.host = host.empty() ? own_host() : host, res.cls = cls, res.method = method;
-            res.failure = "invalid argument name \"" + a.name.substr(0, 64) + "\"";
-            return res;
-        }
-    if (host.empty() || host == own_host()) return run_local(cls, method, args);
+    // This host by its own name or as localhost runs here, without a transport.
+    bool here = host.empty() || host == own_host() || host == "localhost";
+    std::string refused = check_arg_names(args);
+    // A host text goes to the transport as a program argument: refuse
+    // anything that is not a host name or address before it can start.
+    if (refused.empty() && !here && !valid_host(host))
+        refused = "invalid host name \"" + printable(host, 64) + "\"";
+    if (!refused.empty()) {
+        Result res;
+        res.host = here ? own_host() : host, res.cls = cls, res.method = method;
+        res.failure = refused;
+        return res;
+    }
+    if (here) return run_local(cls, method, args);
     return run_remote(host, cls, method, args);
 }
 
@@ -339,6 +327,8 @@ int serve_agent(int in, int out) {
     if (!read_all(in, req) || !r.magic(REQUEST_MAGIC) || !r.tag(t) || t != TAG_REQUEST || !r.str(res.cls) ||
         !r.str(res.method) || !get_args(r, args)) {
         res.failure = "malformed request";
+    } else if (std::string refused = check_arg_names(args); !refused.empty()) {
+        res.failure = refused;
     } else {
         res = run_local(res.cls, res.method, args);
     }

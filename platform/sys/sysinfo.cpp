@@ -1,7 +1,9 @@
 #include "adm_sysinfo.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/utsname.h>
@@ -10,7 +12,7 @@
 namespace {
 
 bool read_line(const char *path, std::string &out) {
-    FILE *f = std::fopen(path, "r");
+    FILE *f = std::fopen(path, "re");
     if (!f) return false;
     char buf[257];
     bool ok = std::fgets(buf, sizeof buf, f) != nullptr;
@@ -19,6 +21,28 @@ bool read_line(const char *path, std::string &out) {
     out = buf;
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return !out.empty();
+}
+
+// The host id: the four bytes of /etc/hostid in host order. Without that
+// file the C library would ask the name service for the host's address,
+// which a statically linked program cannot do; the first 32 bits of the
+// machine id (/etc/machine-id, fixed when the system was installed) stand
+// in, and 0 when neither file is there.
+uint32_t host_id() {
+    uint32_t id = 0;
+    if (FILE *f = std::fopen("/etc/hostid", "re")) {
+        bool ok = std::fread(&id, sizeof id, 1, f) == 1;
+        std::fclose(f);
+        if (ok) return id;
+    }
+    std::string mid;
+    if (read_line("/etc/machine-id", mid) && mid.size() >= 8) {
+        char *end;
+        std::string head = mid.substr(0, 8);
+        unsigned long v = std::strtoul(head.c_str(), &end, 16);
+        if (*end == '\0') return static_cast<uint32_t>(v);
+    }
+    return 0;
 }
 
 bool value_of(int command, std::string &v) {
@@ -38,7 +62,7 @@ bool value_of(int command, std::string &v) {
     case SI_HW_SERIAL:
         // The host id is a 32-bit number; it is given unsigned so that the
         // decimal text always reads back as the same value.
-        v = std::to_string(static_cast<unsigned long>(static_cast<unsigned int>(::gethostid())));
+        v = std::to_string(static_cast<unsigned long>(host_id()));
         return true;
     case SI_HW_PROVIDER:
         if (!read_line("/sys/class/dmi/id/sys_vendor", v)) v = "unknown";

@@ -24,7 +24,7 @@ def msg(fmt, *args):
 
 
 def d(mode="755", uid=0, gid=0):
-    return {"dir": True, "mode": mode, "uid": uid, "gid": gid}
+    return {"dir": True, "mode": mode, "owner": [uid, gid]}
 
 
 class MakeTest(unittest.TestCase):
@@ -116,7 +116,7 @@ class MakeTest(unittest.TestCase):
 
     # A skeleton the user may read all of.
     USER_SKEL = {"/skel": d("755"), "/skel/.profile": file("export PS1='$ '\n", "644"),
-                 "/skel/key": dict(file("secret\n", "400"), uid=1000), "/srv/homes": d("1777")}
+                 "/skel/key": file("secret\n", "400", owner=(1000, 0)), "/srv/homes": d("1777")}
 
     def test_copy_retried_as_the_user(self):
         files = self.USER_SKEL

@@ -93,7 +93,8 @@ TEST(Perf, ErrorRecords) {
         const char *message;  // null: any text but the empty one
     } cases[] = {
         {"failure", "set_error", "1", ADM_ERR_METHOD, ADM_ERR_METHOD, 7, 2, "eth9: no route"},
-        {"warning", "set_error", "0", ADM_SUCCESS, ADM_ERR_METHOD, 7, 2, "eth9: no route"},
+        // A cleanliness set by a method that succeeded says nothing.
+        {"warning", "set_error", "0", ADM_SUCCESS, ADM_ERR_METHOD, 7, 0, "eth9: no route"},
         {"unknown method", "no_such_method", "1", ADM_ERR_FRAMEWORK, ADM_ERR_FRAMEWORK, 0, 0, nullptr},
         {"killed", "die", "1", ADM_ERR_FRAMEWORK, ADM_ERR_FRAMEWORK, 0, 0, nullptr},
     };

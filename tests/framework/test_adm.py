@@ -15,13 +15,12 @@ ADM = os.path.join(BUILD, "bin", "adm")
 LOOP_RSH = os.path.join(SRC, "loop_rsh")
 
 ALL_BYTES = bytes(range(1, 256))
-NAME_BYTES = ALL_BYTES.replace(b"=", b"")  # "=" ends a name on the command line
 MIB = 1 << 20
 PEER = "fwtest-peer.invalid"  # never this host's own name
 
 
 def fill(n):
-    """The value nested's "@fill" builds: bytes 1 to 255 over and over."""
+    """The value nested's "at_fill" builds: bytes 1 to 255 over and over."""
     return (ALL_BYTES * (n // 255 + 1))[:n]
 
 
@@ -34,11 +33,26 @@ def raw(s):
     return None if s is None else s.encode("utf-8", "surrogateescape")
 
 
-def adm(*argv, env=None, stdin=b""):
+def adm(*argv, env=None, stdin=b"", pass_fds=()):
     full = dict(os.environ)
     full.pop("ADM_RSH", None)
     full.update(env or {})
-    return subprocess.run([ADM, *map(enc, argv)], input=stdin, capture_output=True, env=full)
+    return subprocess.run([ADM, *map(enc, argv)], input=stdin, capture_output=True, env=full,
+                          pass_fds=pass_fds)
+
+
+CALLER_FD = 57  # a descriptor the caller holds open when it runs adm
+
+
+def with_caller_fd(fn):
+    """FN(fd) run while CALLER_FD is open on a file, then closed again."""
+    fd = os.open("/etc/hostname" if os.path.exists("/etc/hostname") else "/", os.O_RDONLY)
+    os.dup2(fd, CALLER_FD, inheritable=True)
+    os.close(fd)
+    try:
+        return fn(CALLER_FD)
+    finally:
+        os.close(CALLER_FD)
 
 
 def run_json(*argv, env=None):
@@ -82,8 +96,8 @@ def echoed(doc):
 
 class ArgumentsTest(unittest.TestCase):
     def test_order_forms_and_lookup(self):
-        p, doc = run_json("--class", "fwtest", "echo_args", "a=1", "b=", "c", "a=x=y", "--class=z",
-                          "?=a", "?=c", "?=zz")
+        p, doc = run_json("--class", "fwtest", "echo_args", "a=1", "b=", "c", "a=x=y",
+                          "find=a", "find=c", "find=zz")
         self.assertEqual(p.returncode, 0, p.stderr)
         rows = dict_rows(doc)
         self.assertEqual(rows, [
@@ -91,18 +105,16 @@ class ArgumentsTest(unittest.TestCase):
             {b"name": b"b", b"value": b""},
             {b"name": b"c"},
             {b"name": b"a", b"value": b"x=y"},
-            {b"name": b"--class", b"value": b"z"},
             # adm_args_geti finds the first argument of a name
-            {b"name": b"?", b"value": b"a", b"found": b"0", b"found_value": b"1"},
-            {b"name": b"?", b"value": b"c", b"found": b"0"},
-            {b"name": b"?", b"value": b"zz", b"found": b"101"},
+            {b"name": b"find", b"value": b"a", b"found": b"0", b"found_value": b"1"},
+            {b"name": b"find", b"value": b"c", b"found": b"0"},
+            {b"name": b"find", b"value": b"zz", b"found": b"101"},
             {b"end": b"115", b"end_again": b"115"},
         ])
 
     def test_every_byte_arrives_unchanged(self):
         cases = [
             ("every byte in a value", b"v=" + ALL_BYTES, b"v", ALL_BYTES),
-            ("every byte in a name", NAME_BYTES + b"=x", NAME_BYTES, b"x"),
             ("newlines and tabs only", b"v=\n\t\n", b"v", b"\n\t\n"),
             ("bytes that are not UTF-8", b"v=\xff\xc3(\xed\xa0\x80\xc3\xa9", b"v", b"\xff\xc3(\xed\xa0\x80\xc3\xa9"),
         ]
@@ -124,6 +136,14 @@ class ArgumentsTest(unittest.TestCase):
                 self.assertIn(b"probe_env: a line on standard output", p.stderr)
                 self.assertEqual(dict_rows(doc), [{b"open_fds": b"", b"fd_env": b"", b"stdin_bytes": b"0"}])
 
+    def test_callers_descriptors_stay_out(self):
+        # Neither the method nor what it starts may hold a caller's file.
+        for method in ["probe_env", "perf_first"]:
+            with self.subTest(method):
+                p = with_caller_fd(lambda fd: adm("run", "--json", "--class", "fwtest", method, pass_fds=(fd,)))
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertEqual(dict_rows(json.loads(p.stdout.decode()))[0][b"open_fds"], b"")
+
     def test_malformed_command_lines(self):
         for argv in [(), ("run",), ("run", "--json"), ("run", "--class"), ("run", "--bogus", "echo_args"),
                      ("run", "echo_args", "=x"), ("frobnicate",), ("agent", "extra"), ("methods", "a", "b")]:
@@ -132,6 +152,23 @@ class ArgumentsTest(unittest.TestCase):
                 self.assertEqual(p.returncode, 2)
                 self.assertEqual(p.stdout, b"")
                 self.assertNotEqual(p.stderr, b"")
+
+    def test_argument_names_must_be_words(self):
+        # An option after the method name must never reach the method (and
+        # be run without the host it named); nothing runs at all.
+        with tempfile.TemporaryDirectory() as tmp:
+            ran = os.path.join(tmp, "ran")
+            for bad in ["--host", "--class=z", "-x", "Name=1", "a b=1", "na\nme=1", "n\u00e9=1", "x" * 256 + "=1"]:
+                with self.subTest(bad=bad[:20]):
+                    p = adm("run", "--class", "fwtest", "probe_env", "a=1", bad, "far-away",
+                            env={"ADM_RSH": LOOP_RSH, "LOOP_RSH_LOG": ran})
+                    self.assertEqual((p.returncode, p.stdout), (2, b""))
+                    self.assertIn(b"options go before the method", p.stderr)
+                    self.assertNotIn(b"probe_env:", p.stderr)  # the method never printed
+                    self.assertFalse(os.path.exists(ran))
+            # the longest name that is a word still passes
+            p, doc = run_json("echo_args", "x" * 255 + "=1")
+            self.assertEqual(echoed(doc), [{b"name": b"x" * 255, b"value": b"1"}])
 
 
 class RowsTest(unittest.TestCase):
@@ -175,8 +212,12 @@ class ErrorsTest(unittest.TestCase):
         (["exit=1", "code=4", "text=t"], 1, 4, b": t", None, b"error 4: : t\n"),
         (["exit=1", "code=9", b"text=" + ALL_BYTES, "detail=d"], 1, 9, b"d: " + ALL_BYTES, None,
          b"error 9: d: " + ALL_BYTES + b"\n"),
-        # an error set by a method that still succeeds is a warning
+        # an error set by a method that still succeeds is a warning; a
+        # cleanliness recorded at start-up means nothing once it succeeded
         (["exit=0", "code=5", "text=stale", "row=kept"], 0, 5, b": stale", None, b"warning 5: : stale\n"),
+        (["exit=0", "code=5", "text=stale", "cleanup=2", "row=kept"], 0, 5, b": stale", None,
+         b"warning 5: : stale\n"),
+        (["exit=0", "cleanup=1", "row=kept"], 0, None, None, None, b""),
     ]
 
     def test_errors_and_warnings(self):
@@ -185,7 +226,10 @@ class ErrorsTest(unittest.TestCase):
                 p, doc = run_json("set_error", *args)
                 self.assertEqual(p.returncode, status, p.stderr)
                 self.assertEqual(doc["exit"], status)
-                self.assertEqual((doc["error"]["code"], raw(doc["error"]["message"])), (code, message))
+                if code is None:
+                    self.assertIsNone(doc["error"])
+                else:
+                    self.assertEqual((doc["error"]["code"], raw(doc["error"]["message"])), (code, message))
                 self.assertEqual(doc["cleanup"], cleanup)
                 p = adm("run", "set_error", *args)
                 self.assertEqual((p.returncode, p.stderr), (status, stderr))
@@ -231,10 +275,10 @@ def as_nested(args):
     out, it = [], iter(args)
     for a in it:
         if a == "--class":
-            out.append("@class=" + next(it))
+            out.append("at_class=" + next(it))
         else:
-            out.append("@method=" + a)
-            out.extend("@@" + x if x.startswith("@") else x for x in it)
+            out.append("at_method=" + a)
+            out.extend("at_at_" + x if x.startswith("at_") else x for x in it)
     return out
 
 
@@ -248,7 +292,7 @@ class FailureChecks:
             self.assertEqual(p.stdout, b"")
             # adm's own message comes last, after anything the method said
             self.assertRegex(p.stderr, rb"(^|\n)adm: [^\n]+\n$")
-        summary, rows, nextr = nested(*as_nested(args), *(["@host=" + host_args[1]] if host_args else []), env=env)
+        summary, rows, nextr = nested(*as_nested(args), *(["at_host=" + host_args[1]] if host_args else []), env=env)
         self.assertEqual((summary[b"result"], summary[b"err_type"], summary[b"out"]), (b"2", b"2", b"none"))
         self.assertNotEqual(summary[b"err_message"], b"")
         self.assertEqual((rows, nextr), ([], None))
@@ -286,7 +330,7 @@ class LookupTest(unittest.TestCase):
                 self.assertEqual(doc["class"], cls)
                 self.assertNotEqual(doc["rows"], [])
                 self.assertIn(output, [a["name"] for a in doc["rows"][0]])
-                summary, rows, nextr = nested(*as_nested(args), "@want=" + output)
+                summary, rows, nextr = nested(*as_nested(args), "at_want=" + output)
                 self.assertEqual(summary[b"result"], b"0")
                 self.assertEqual([list(row) for row in rows], [[output.encode()]])
 
@@ -304,8 +348,8 @@ class LookupTest(unittest.TestCase):
 
 class NestedTest(unittest.TestCase):
     def test_rows_come_back(self):
-        summary, rows, nextr = nested("@method=emit_rows", "@class=fwtest", "rows=3", "cols=2",
-                                      "@want=c0", "@want=c1", "@want=c2")
+        summary, rows, nextr = nested("at_method=emit_rows", "at_class=fwtest", "rows=3", "cols=2",
+                                      "at_want=c0", "at_want=c1", "at_want=c2")
         self.assertEqual(summary[b"result"], b"0")
         self.assertNotIn(b"err_type", summary)
         self.assertTrue(int(summary[b"out"]) & 2)
@@ -313,24 +357,25 @@ class NestedTest(unittest.TestCase):
         self.assertEqual(nextr, 103)
 
     def test_no_rows(self):
-        summary, rows, nextr = nested("@method=emit_rows", "rows=0", "@want=c0")
+        summary, rows, nextr = nested("at_method=emit_rows", "rows=0", "at_want=c0")
         self.assertEqual(summary[b"result"], b"0")
         self.assertFalse(int(summary[b"out"]) & 2)
         self.assertEqual((rows, nextr), ([], 103))
 
     def test_values_arrive_unchanged(self):
-        want = ["@want=name", "@want=value"]
+        want = ["at_want=name", "at_want=value"]
         cases = [
             ("every byte", [b"v=" + ALL_BYTES], [{b"name": b"v", b"value": ALL_BYTES}]),
-            ("every byte in a name", [NAME_BYTES + b"=x"], [{b"name": NAME_BYTES, b"value": b"x"}]),
+            # adm run takes word names only; a handle carries any name
+            ("every byte in a name", ["at_fillname"], [{b"name": ALL_BYTES, b"value": b"x"}]),
             ("empty, null, repeated, in order", ["a=1", "b=", "c", "a=2"],
              [{b"name": b"a", b"value": b"1"}, {b"name": b"b", b"value": b""}, {b"name": b"c"},
               {b"name": b"a", b"value": b"2"}]),
-            ("1 MiB", [f"@fill={MIB}"], [{b"name": b"fill", b"value": fill(MIB)}]),
+            ("1 MiB", [f"at_fill={MIB}"], [{b"name": b"fill", b"value": fill(MIB)}]),
         ]
         for label, args, expected in cases:
             with self.subTest(label):
-                summary, rows, nextr = nested("@method=echo_args", *want, *args)
+                summary, rows, nextr = nested("at_method=echo_args", *want, *args)
                 self.assertEqual(summary[b"result"], b"0")
                 self.assertEqual(rows[:-1], expected)  # the last is echo_args' end row
                 self.assertEqual(nextr, 103)
@@ -338,31 +383,31 @@ class NestedTest(unittest.TestCase):
     def test_two_levels(self):
         # outer nested -> inner nested -> echo_args; the inner run's rows
         # come back to the outer one as data.
-        summary, rows, nextr = nested("@method=nested", "@want=result", "@want=name", "@want=value",
-                                      "@want=nextr", "@@method=echo_args", "@@want=name", "@@want=value",
-                                      b"v=" + ALL_BYTES, "@@fill=65536")
+        summary, rows, nextr = nested("at_method=nested", "at_want=result", "at_want=name", "at_want=value",
+                                      "at_want=nextr", "at_at_method=echo_args", "at_at_want=name", "at_at_want=value",
+                                      b"v=" + ALL_BYTES, "at_at_fill=65536")
         self.assertEqual(summary[b"result"], b"0")
         self.assertEqual(rows, [{b"result": b"0"}, {b"name": b"v", b"value": ALL_BYTES},
                                 {b"name": b"fill", b"value": fill(65536)}, {}, {b"nextr": b"103"}])
 
     def test_method_errors(self):
-        summary, rows, nextr = nested("@method=set_error", "exit=1", "code=7", "text=no route",
-                                      "detail=eth9", "cleanup=2", "row=dropped", "@want=row")
+        summary, rows, nextr = nested("at_method=set_error", "exit=1", "code=7", "text=no route",
+                                      "detail=eth9", "cleanup=2", "row=dropped", "at_want=row")
         self.assertEqual(summary, {b"result": b"1", b"err_type": b"1", b"err_code": b"7", b"err_cleanup": b"2",
                                    b"err_message": b"eth9: no route", b"out": b"none"})
         self.assertEqual((rows, nextr), ([], None))
         # a warning: the rows and the error record both
-        summary, rows, nextr = nested("@method=set_error", "exit=0", "code=5", "text=stale", "row=kept",
-                                      "@want=row")
+        summary, rows, nextr = nested("at_method=set_error", "exit=0", "code=5", "text=stale", "row=kept",
+                                      "at_want=row")
         self.assertEqual((summary[b"result"], summary[b"err_type"], summary[b"err_code"], summary[b"err_message"]),
                          (b"0", b"1", b"5", b": stale"))
         self.assertEqual((rows, nextr), ([{b"row": b"kept"}], 103))
 
     def test_own_host_runs_here(self):
         broken = {"ADM_RSH": "/bin/false"}
-        for host in ["@host", "@host=" + socket.gethostname()]:
+        for host in ["at_host", "at_host=" + socket.gethostname()]:
             with self.subTest(host):
-                summary, rows, nextr = nested("@method=emit_rows", host, "@want=c0", env=broken)
+                summary, rows, nextr = nested("at_method=emit_rows", host, "at_want=c0", env=broken)
                 self.assertEqual(summary[b"result"], b"0")
                 self.assertEqual(rows, [{b"c0": b"0.0"}])
         p, doc = run_json("--host", socket.gethostname(), "emit_rows", env=broken)
@@ -385,11 +430,12 @@ class RemoteTest(FailureChecks, unittest.TestCase):
 
     def test_remote_run_gives_the_local_result(self):
         cases = [
-            ["echo_args", b"v=" + ALL_BYTES, NAME_BYTES + b"=x", "a=1", "b=", "c", "a=2"],
+            ["echo_args", b"v=" + ALL_BYTES, "a=1", "b=", "c", "a=2"],
             ["emit_rows", "rows=3", "cols=2"],
             ["set_error", "exit=1", "code=7", b"text=" + ALL_BYTES, "cleanup=2"],
             ["set_error", "exit=0", "code=5", "text=stale", "row=kept"],
-            ["nested", "@method=emit_rows", "rows=2", "@want=c0"],
+            ["nested", "at_method=emit_rows", "rows=2", "at_want=c0"],
+            ["nested", "at_method=echo_args", "at_fillname", "at_want=name"],
         ]
         for args in cases:
             with self.subTest(args=args[:2]):
@@ -408,11 +454,11 @@ class RemoteTest(FailureChecks, unittest.TestCase):
 
     def test_large_values_both_ways(self):
         # 1 MiB to a remote method, and back in the reply
-        summary, rows, _ = nested("@method=echo_args", "@host=" + PEER, f"@fill={MIB}", "@want=value",
+        summary, rows, _ = nested("at_method=echo_args", "at_host=" + PEER, f"at_fill={MIB}", "at_want=value",
                                   env=self.env)
         self.assertEqual(summary[b"result"], b"0", summary)
         self.assertEqual(rows[0], {b"value": fill(MIB)})
-        p, doc = run_json("--host", PEER, "nested", "@method=echo_args", f"@fill={MIB}", "@want=value",
+        p, doc = run_json("--host", PEER, "nested", "at_method=echo_args", f"at_fill={MIB}", "at_want=value",
                           env=self.env)
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertEqual(dict_rows(doc)[1], {b"#": b"0", b"value": fill(MIB)})
@@ -424,6 +470,87 @@ class RemoteTest(FailureChecks, unittest.TestCase):
         for args in BAD_NAMES[:3]:
             with self.subTest(args=args):
                 self.check_failure(args, env=self.env, host_args=("--host", PEER))
+
+    def test_host_is_never_an_option(self):
+        # Hosts that are no host name or address are refused before any
+        # transport starts, the default one (real ssh) included.
+        made = os.path.join(self.tmp.name, "injected")
+        bad_hosts = ["-oProxyCommand=touch " + made, "-oProxyCommand=touch\t" + made, "-v", "a b", "a\nb",
+                     "host/x", "h\x01", "x" * 256]
+        for host in bad_hosts:
+            for env in [{}, self.env]:
+                with self.subTest(host=host[:24], rsh=env.get("ADM_RSH", "default")):
+                    self.check_failure(["--class", "fwtest", "emit_rows"], env=env, host_args=("--host", host))
+                    p = adm("run", "--host", host, "emit_rows", env=env)
+                    self.assertIn(b"invalid host name", p.stderr)
+        self.assertFalse(os.path.exists(made))
+        self.assertFalse(os.path.exists(self.log))
+        # The transport is handed "--" before the host (loop_rsh insists).
+        p, doc = run_json("--host", "peer-1.example", "emit_rows", env=self.env)
+        self.assertEqual((p.returncode, self.hosts_asked()), (0, ["peer-1.example"]), p.stderr)
+
+    def test_transport_gets_no_caller_descriptors(self):
+        fds = os.path.join(self.tmp.name, "fds")
+        env = dict(self.env, LOOP_RSH_FDS=fds)
+        p = with_caller_fd(lambda fd: adm("run", "--host", PEER, "emit_rows", env=env, pass_fds=(fd,)))
+        self.assertEqual(p.returncode, 0, p.stderr)
+        with open(fds) as f:
+            self.assertNotIn(str(CALLER_FD), f.read().split())
+
+    def test_agent_refuses_bad_argument_names(self):
+        # Requests the command line cannot make, straight to the agent: the
+        # whole request is refused, as a local run refuses it.
+        def s(b):
+            return len(b).to_bytes(4, "little") + b
+
+        def request(*names):
+            args = b"".join(b"A" + s(n) + b"\x01" + s(b"v") for n in names)
+            return b"ADMq" + b"Q" + s(b"fwtest") + s(b"echo_args") + args + b"Z"
+
+        def reply(names):
+            out = adm("agent", stdin=request(*names)).stdout
+            self.assertEqual(out[:5], b"ADMrP")
+            n = int.from_bytes(out[5:9], "little")
+            exit_status = int.from_bytes(out[9 + n:13 + n], "little")
+            return exit_status, out
+        self.assertEqual(reply([b"good"])[0], 0)
+        for names in [[b"good", b""], [b"x" * 256, b"good"]]:
+            with self.subTest(names=[n[:8] for n in names]):
+                exit_status, out = reply(names)
+                self.assertEqual(exit_status, 2)
+                self.assertIn(b"invalid argument name", out)
+
+    def test_localhost_runs_here(self):
+        p, doc = run_json("--host", "localhost", "emit_rows", env=self.env)
+        self.assertEqual((p.returncode, doc["host"]), (0, socket.gethostname()), p.stderr)
+        self.assertFalse(os.path.exists(self.log))
+
+    def test_many_hosts_at_once(self):
+        # Every host's result under its name, in the order given, whatever
+        # order they end in; one host that cannot be run on fails the whole.
+        hosts = ["--host", "p1", "--hosts", "p2,p3", "--parallel", "2"]
+        p = adm("run", *hosts, "emit_rows", "rows=1", env=self.env)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        block = b"c0=0.0\n\n"
+        self.assertEqual(p.stdout, b"[p1]\n" + block + b"[p2]\n" + block + b"[p3]\n" + block)
+        self.assertEqual(sorted(self.hosts_asked()), ["p1", "p2", "p3"])
+        p = adm("run", "--json", "--hosts", "p1,bad host", "--host", "p3", "set_error", "exit=1", "code=4",
+                "text=t", env=self.env)
+        self.assertEqual(p.returncode, 2)
+        docs = [json.loads(line) for line in p.stdout.splitlines()]
+        self.assertEqual([(d["host"], d["exit"]) for d in docs], [("p1", 1), ("bad host", 2), ("p3", 1)])
+        self.assertIn("invalid host name", docs[1]["failure"])
+        self.assertIn(b"adm: bad host: invalid host name", p.stderr)
+        p = adm("run", "--hosts", "p1,p2", "set_error", "exit=1", "code=4", "text=t", "cleanup=1", env=self.env)
+        self.assertEqual((p.returncode, p.stderr), (1, b"p1: error 4: : t\np1: host unchanged\n"
+                                                       b"p2: error 4: : t\np2: host unchanged\n"))
+
+    def test_blank_transport_is_refused(self):
+        for rsh in ["", "   "]:
+            with self.subTest(rsh=repr(rsh)):
+                self.check_failure(["emit_rows"], env=dict(self.env, ADM_RSH=rsh), host_args=("--host", PEER))
+                p = adm("run", "--host", PEER, "emit_rows", env=dict(self.env, ADM_RSH=rsh))
+                self.assertIn(b"ADM_RSH", p.stderr)
 
     def test_broken_transport(self):
         for rsh in ["/bin/false", os.path.join(self.tmp.name, "no_such_rsh"), LOOP_RSH + " extra"]:

@@ -27,6 +27,8 @@ class HostRun:
         self.hostname = report["hostname"]
         self.domainname = report["domainname"]
         self.files = report["files"]
+        self.mounts = report.get("mounts", [])
+        self.after = report.get("after", [])
         self.json = json.loads(self.stdout) if self.stdout.startswith("{") else None
 
     @property
@@ -52,10 +54,15 @@ def adm_in_host(method, *args, **opts):
 
     files: {path: {"content": text, "mode": "644"} | {"dir": True} |
     {"symlink": target} | {"chr": [major, minor]} | None}, each entry with
-    optional "mode", "uid" and "gid", written before the run in their order,
-    missing parents made (None removes the path); readonly: paths made
-    read-only after that; read: files reported afterwards; private_dev: the
-    test host gets a /dev of its own, where device nodes can be made."""
+    an optional "mode" and "owner" ([uid, gid]), written before the run in
+    their order, missing parent directories made first (None removes the
+    path); readonly: paths made read-only after that; read: files reported
+    afterwards; tmpfs: {path: size} file systems mounted first; veths:
+    testhost --veth values ("NAME=ADDR/LEN"); host_opts: further testhost
+    options; private_dev: the test host has a /dev of its own, where device
+    nodes can be made; setup: commands (argument vectors) run in the test
+    host before the method; after: commands run after it, whose outputs are
+    the result's `after` list."""
     return _run_in_host([(method,) + args], **opts)[0]
 
 
@@ -67,32 +74,47 @@ def adm_steps_in_host(steps, **opts):
 
 
 def _run_in_host(steps, files=None, readonly=(), read=(), hostname="testhost", domain=None,
-                 drop_caps=(), env=None, json_output=True, adm_class=None, private_dev=False):
+                 drop_caps=(), env=None, json_output=True, adm_class=None, tmpfs=None, veths=(), host_opts=(),
+                 private_dev=False, setup=(), after=()):
     argvs = []
     for method, *args in steps:
         argv = [ADM, "run"] + (["--json"] if json_output else []) + (["--class", adm_class] if adm_class else [])
         argvs.append(argv + [method] + list(args))
     req = {"files": files or {}, "readonly": list(readonly), "read": list(read), "argv": argvs[0],
-           "drop_caps": list(drop_caps), "env": env or {}}
+           "drop_caps": list(drop_caps), "env": env or {}, "tmpfs": tmpfs or {},
+           "setup": [list(c) for c in setup], "after": [list(c) for c in after]}
     if len(argvs) > 1:
         req["argvs"] = argvs
-    host_opts = ["--hostname", hostname] + (["--domain", domain] if domain else [])
+    host_opts = ["--hostname", hostname] + (["--domain", domain] if domain else []) + list(host_opts)
     host_opts += ["--private-dev"] if private_dev else []
+    for v in veths:
+        host_opts += ["--veth", v]
     if not os.path.realpath(BUILD).startswith(os.path.realpath(TOP) + os.sep):
         host_opts += ["--bind", BUILD]
-    proc = subprocess.run([TESTHOST] + host_opts + ["--", "python3", INHOST, json.dumps(req)],
-                          capture_output=True, cwd="/")
+    # The request goes over standard input: files it carries may be larger
+    # than one command-line argument can be.
+    proc = subprocess.run([TESTHOST] + host_opts + ["--", "python3", INHOST, "-"],
+                          input=json.dumps(req).encode(), capture_output=True, cwd="/")
     if proc.returncode != 0:
         raise RuntimeError("test host failed: " + proc.stderr.decode(errors="replace"))
     report = json.loads(proc.stdout)
     if "steps" not in report:
         return [HostRun(report)]
-    common = {"hostname": report["hostname"], "domainname": report["domainname"]}
+    common = {k: report[k] for k in ("hostname", "domainname", "mounts", "after")}
     return [HostRun(dict(step, **common)) for step in report["steps"]]
 
 
-def file(content, mode="644"):
-    return {"content": content, "mode": mode}
+def file(content, mode="644", owner=None):
+    """A file entry; OWNER is a (uid, gid) pair."""
+    entry = {"content": content, "mode": mode}
+    if owner is not None:
+        entry["owner"] = list(owner)
+    return entry
+
+
+def binary_file(data, mode="755", owner=None):
+    """A file entry holding the bytes DATA."""
+    return file(data.decode("utf-8", "surrogateescape"), mode, owner)
 
 
 _catalogs = {}

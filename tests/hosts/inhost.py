@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
 """Runs one adm command inside a test host and reports what happened.
 
-Reads a request (JSON) from its one argument: files to write first
-(regular files, directories, symbolic links or character devices, with
-their mode and owner), paths to make read-only, the adm command line (or
-several, "argvs", run in turn), capabilities to drop from it, its
-environment additions, and the files to read back. Prints one JSON object:
-the command's exit status, standard output and error, the running node and
-domain names, and each file asked for (content, mode, owner, type and the
-names of any other entries in its directory); with several commands,
-"steps" holds the same for each, files read right after it.
+Reads a request (JSON) from its one argument, or from standard input when
+that is "-": small file systems to mount (tmpfs of a given size), files to
+write first (regular files, directories, symbolic links or character
+devices, with their mode and owner), commands to run first (argument
+vectors that must succeed), paths to make read-only, the adm command line
+(or several, "argvs", run in turn), capabilities to drop from it, its
+environment additions, commands to run afterwards (their standard output
+is reported), and the files to read back. Prints one JSON object: the
+command's exit status, standard output and error, the running node and
+domain names, each file asked for (content, mode, owner, type and the names
+of any other entries in its directory), and the mount points left
+afterwards; with several commands, "steps" holds exit status, outputs and
+files for each, files read right after it. Files are written after their
+missing parent directories are made.
 """
 import json
 import os
@@ -26,9 +31,7 @@ def write_files(files):
             elif os.path.lexists(path):
                 os.unlink(path)
             continue
-        parent = os.path.dirname(path)
-        if parent:
-            os.makedirs(parent, exist_ok=True)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         if entry.get("dir"):
             if os.path.lexists(path) and not os.path.isdir(path):
                 os.unlink(path)
@@ -44,9 +47,12 @@ def write_files(files):
         else:
             with open(path, "wb") as f:
                 f.write(entry["content"].encode("utf-8", "surrogateescape"))
-        if "uid" in entry or "gid" in entry:
-            os.lchown(path, entry.get("uid", -1), entry.get("gid", -1))
-        if "mode" in entry and "symlink" not in entry:
+        if "owner" in entry:
+            # Before the mode: a change of owner clears set-id bits.
+            os.lchown(path, *entry["owner"])
+        if "symlink" in entry:
+            continue
+        if "mode" in entry:
             os.chmod(path, int(entry["mode"], 8))
         elif "content" in entry:
             os.chmod(path, 0o644)
@@ -68,14 +74,24 @@ def read_file(path):
     return entry
 
 
+def mount_points():
+    with open("/proc/self/mounts") as f:
+        return [line.split()[1].encode().decode("unicode_escape") for line in f]
+
+
 def running(name):
     with open("/proc/sys/kernel/" + name) as f:
         return f.read().rstrip("\n")
 
 
 def main():
-    req = json.loads(sys.argv[1])
+    req = json.loads(sys.stdin.read() if sys.argv[1] == "-" else sys.argv[1])
+    for path, size in req.get("tmpfs", {}).items():
+        os.makedirs(path, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", path], check=True)
     write_files(req.get("files", {}))
+    for cmd in req.get("setup", []):
+        subprocess.run(cmd, check=True)
     for path in req.get("readonly", []):
         subprocess.run(["mount", "--bind", path, path], check=True)
         subprocess.run(["mount", "-o", "remount,bind,ro", path], check=True)
@@ -94,8 +110,15 @@ def main():
             "stderr": proc.stderr.decode("utf-8", "surrogateescape"),
             "files": {p: read_file(p) for p in req.get("read", [])},
         })
+    after = [subprocess.run(cmd, capture_output=True).stdout.decode("utf-8", "surrogateescape")
+             for cmd in req.get("after", [])]
     report = dict(steps[-1])
-    report.update({"hostname": running("hostname"), "domainname": running("domainname")})
+    report.update({
+        "hostname": running("hostname"),
+        "domainname": running("domainname"),
+        "mounts": mount_points(),
+        "after": after,
+    })
     if req.get("argvs"):
         report["steps"] = steps
     print(json.dumps(report))

@@ -40,6 +40,16 @@ std::string failure(int code) {
          "\n";
 }
 
+std::string failure(int code, const std::string &why) {
+  return "admreg: " + std::to_string(code) + " " + why + "\n";
+}
+
+std::string refused(const std::string &value) {
+  return failure(-199, "refused value \"" + value +
+                           "\": a field holds no blanks or line ends and at "
+                           "most 255 characters");
+}
+
 const std::string kUsage = "usage";
 
 struct Step {
@@ -64,7 +74,7 @@ TEST_F(Admreg, Session) {
       {{"class", "show", "C"}, 0, "Cee B c.xbm xbm ci.xbm xbm\n", ""},
       {{"class", "children", "B"}, 0, "C\nD\n", ""},
       {{"class", "children", "C"}, 0, "", ""},
-      {{"class", "children", "Q"}, 1, "", failure(-199)},
+      {{"class", "children", "Q"}, 1, "", failure(-199, "class Q is not registered")},
       {{"class", "root"}, 0, "B\n", ""},
       // T is top-level and takes D along.
       {{"class", "register", "T", "Tee", "-", "t", "xbm", "ti", "xbm", "D"}, 0, "", ""},
@@ -72,13 +82,16 @@ TEST_F(Admreg, Session) {
       {{"class", "children", "B"}, 0, "C\n", ""},
       {{"class", "unregister", "T"}, 0, "", ""},
       {{"class", "unregister", "T"}, 1, "", failure(-103)},
-      {{"class", "show", "T"}, 1, "", failure(-199)},
-      {{"class", "register", "W", "Two words", "-", "w", "xbm", "w", "xbm"}, 1, "", failure(-199)},
+      {{"class", "show", "T"}, 1, "", failure(-199, "class T is not registered")},
+      {{"class", "register", "W", "Two words", "-", "w", "xbm", "w", "xbm"}, 1, "", refused("Two words")},
+      // A registered class is reported as such, whatever the new values.
+      {{"class", "register", "C", "Two words", "-", "w", "xbm", "w", "xbm"}, 1, "", failure(-102)},
       {{"class", "register", "W", "Wee", "-", "w", "png", "w", "xbm"}, 2, "", kUsage},
 
       {{"app", "register", "C", "list", "/usr/bin/lsc", "class", "ufs,nis"}, 0, "", ""},
       {{"app", "register", "C", "open", "/usr/bin/oc", "instance", "nisplus"}, 0, "", ""},
       {{"app", "register", "C", "open", "/x", "instance", "ufs"}, 1, "", failure(-102)},
+      {{"app", "register", "C", "open", "/bin/with blank", "instance", "ufs"}, 1, "", failure(-102)},
       {{"app", "show", "C", "open"}, 0, "/usr/bin/oc instance nisplus\n", ""},
       {{"app", "show", "C", "list"}, 0, "/usr/bin/lsc class ufs,nis\n", ""},
       {{"app", "methods", "C", "class"}, 0, "list\n", ""},
@@ -87,11 +100,11 @@ TEST_F(Admreg, Session) {
       {{"app", "register", "C", "x", "/x", "sometimes", "ufs"}, 2, "", kUsage},
       {{"app", "register", "C", "x", "/x", "class", "ufs,bogus"}, 2, "", kUsage},
       {{"app", "register", "C", "x", "/x", "class", "ufs,"}, 2, "", kUsage},
-      {{"app", "register", "C", "x y", "/x", "class", "ufs"}, 1, "", failure(-199)},
+      {{"app", "register", "C", "x y", "/x", "class", "ufs"}, 1, "", refused("x y")},
       {{"app", "register", "C", "", "/x", "class", "ufs"}, 1, "", failure(-101)},
       {{"app", "unregister", "C", "list"}, 0, "", ""},
       {{"app", "unregister", "C", "list"}, 1, "", failure(-103)},
-      {{"app", "show", "C", "list"}, 1, "", failure(-199)},
+      {{"app", "show", "C", "list"}, 1, "", failure(-199, "class C method list is not registered")},
 
       {{"object", "value", "C", "b1:c1", "B"}, 0, "b1\n", ""},
       {{"object", "value", "C", "b1:c1", "C"}, 0, "c1\n", ""},
@@ -122,4 +135,44 @@ TEST_F(Admreg, Session) {
       EXPECT_EQ(r.err, s.err) << line;
     }
   }
+}
+
+TEST_F(Admreg, MissingRegistriesAreNamed) {
+  unlink(lt::kClass.c_str());
+  unlink(lt::kApp.c_str());
+  const std::string no_class = "cannot read the registry " + lt::kClass +
+                               ": No such file or directory";
+  const std::string no_app = "cannot read the registry " + lt::kApp +
+                             ": No such file or directory";
+  const Step steps[] = {
+      {{"class", "root"}, 1, "", failure(-101, no_class)},
+      {{"class", "show", "C"}, 1, "", failure(-199, no_class)},
+      {{"class", "register", "B", "Bee", "-", "b", "xbm", "bi", "cde"}, 1, "", failure(-199, no_class)},
+      {{"app", "register", "C", "m", "/x", "class", "ufs"}, 1, "", failure(-199, no_app)},
+      {{"app", "show", "C", "m"}, 1, "", failure(-199, no_app)},
+  };
+  for (const Step &s : steps) {
+    Outcome r = admreg(s.args);
+    EXPECT_EQ(r.status, s.status) << s.args[0] << " " << s.args[1];
+    EXPECT_EQ(r.err, s.err) << s.args[0] << " " << s.args[1];
+  }
+  // No lock file is made beside a registry that is missing.
+  EXPECT_EQ(lt::dir_names(), std::vector<std::string>{});
+}
+
+TEST_F(Admreg, OutputThatCannotBeWrittenIsAFailure) {
+  ASSERT_EQ(admreg({"class", "register", "B", "Bee", "-", "b", "xbm", "bi", "cde"}).status, 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int full = open("/dev/full", O_WRONLY);
+    int null = open("/dev/null", O_WRONLY);
+    if (full < 0 || null < 0 || dup2(full, 1) < 0 || dup2(null, 2) < 0)
+      _exit(126);
+    execl(ADMREG_PATH, ADMREG_PATH, "class", "root", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }

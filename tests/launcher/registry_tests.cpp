@@ -7,8 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 using lt::kApp;
@@ -202,9 +207,8 @@ TEST_F(AppRegistry, MissingRegistryFailsAndStaysMissing) {
   int count;
   EXPECT_EQ(adma_get_class_methods("C", &count), nullptr);
   EXPECT_FALSE(lt::exists(kApp));
-  // Nothing but the lock file is left behind.
-  EXPECT_EQ(lt::dir_names(),
-            (std::vector<std::string>{".appreg.db.lock", "classreg.db"}));
+  // Nothing is left behind, not even a lock file.
+  EXPECT_EQ(lt::dir_names(), (std::vector<std::string>{"classreg.db"}));
 }
 
 // A rewrite that cannot be written out completely must leave the old
@@ -428,6 +432,74 @@ TEST(Words, CodesAndWords) {
   EXPECT_STREQ(method_to_string(2), "unknown");
   EXPECT_STREQ(icon_to_string(-1), "unknown");
   EXPECT_STREQ(nameservice_to_string(5), "unknown");
+}
+
+// Runs adma_register(class_, "m", ...) in a child; its result, or -1 when it
+// has not returned within ten seconds (the child is then killed).
+int register_within_limit(const char *class_) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    const int ns[] = {0};
+    _exit(-adma_register(class_, "m", "/bin/x", 0, ns, 1) & 0xff);
+  }
+  for (int tenths = 0; tenths < 100; ++tenths) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? -WEXITSTATUS(status) : -1;
+    usleep(100000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+TEST_F(AppRegistry, OnlyThoseWhoMayChangeTheRegistryHoldItsLock) {
+  // A registry a group may write, first changed by root under umask 077:
+  // the lock file takes the registry's mode, owner and group, not the
+  // umask's.
+  constexpr gid_t kAdmins = 4242;
+  ASSERT_EQ(chown(kApp.c_str(), 0, kAdmins), 0);
+  ASSERT_EQ(chmod(kApp.c_str(), 0664), 0);
+  mode_t old_umask = umask(077);
+  EXPECT_EQ(register_within_limit("A"), 0);
+  umask(old_umask);
+  const std::string lock = lt::kDir + "/.appreg.db.lock";
+  struct stat st = lt::stat_of(lock);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  EXPECT_EQ(st.st_gid, kAdmins);
+
+  // A user who may only read holds every lock a read-only descriptor
+  // allows; changes must go on regardless.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t reader = fork();
+  if (reader == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+      _exit(1);
+    char verdict = 'y';
+    if (open(lock.c_str(), O_RDWR) >= 0 || errno != EACCES)
+      verdict = 'w';  // could open the lock for writing
+    int fd = open(lock.c_str(), O_RDONLY);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    if (fd < 0 || flock(fd, LOCK_EX) != 0)
+      verdict = 'r';
+    else if (fcntl(fd, F_SETLK, &whole) == 0 || errno != EBADF)
+      verdict = 'l';  // took the write lock through a read-only descriptor
+    if (write(ready[1], &verdict, 1) != 1)
+      _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char verdict = 0;
+  ASSERT_EQ(read(ready[0], &verdict, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(verdict, 'y');
+  EXPECT_EQ(register_within_limit("B"), 0);
+  kill(reader, SIGKILL);
+  waitpid(reader, nullptr, 0);
+  EXPECT_EQ(read_file(kApp), "A m /bin/x class ufs\nB m /bin/x class ufs\n");
 }
 
 // Many processes changing both registries at once: every change must be in

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -98,6 +99,54 @@ TEST_F(Db, FailedReplaceLeavesTheOldFile) {
     // A directory in the way is refused, not replaced.
     mkdir((DIR + "/d").c_str(), 0755);
     EXPECT_EQ(replace_db((DIR + "/d").c_str(), "x"), EISDIR);
+}
+
+TEST_F(Db, ReplaceWritesThroughSymbolicLinks) {
+    // (link chain to create, then the path replaced): the links stay links
+    // and the file at the end of the chain gets the text.
+    mkdir((DIR + "/etc").c_str(), 0755);
+    put(DIR + "/etc/real", "old\n", 0600);
+    ASSERT_EQ(symlink("etc/real", (DIR + "/rel").c_str()), 0);
+    ASSERT_EQ(symlink((DIR + "/rel").c_str(), (DIR + "/abs").c_str()), 0);
+    ASSERT_EQ(symlink("etc/new", (DIR + "/dangling").c_str()), 0);
+    for (const char *link : {"rel", "abs"}) {
+        SCOPED_TRACE(link);
+        ASSERT_EQ(replace_db((DIR + "/" + link).c_str(), link), 0);
+        EXPECT_EQ(slurp(DIR + "/etc/real"), std::string(link) + "\n");
+        struct stat st;
+        ASSERT_EQ(lstat((DIR + "/" + link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(stat((DIR + "/etc/real").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    ASSERT_EQ(replace_db((DIR + "/dangling").c_str(), "made"), 0);
+    EXPECT_EQ(slurp(DIR + "/etc/new"), "made\n");
+    EXPECT_EQ(entries(), 4u);  // etc, rel, abs, dangling: no temporary file
+    size_t in_etc = 0;
+    for ([[maybe_unused]] auto &e : std::filesystem::directory_iterator(DIR + "/etc")) ++in_etc;
+    EXPECT_EQ(in_etc, 2u);
+    // A cycle of links ends the resolve with an error and writes nothing.
+    ASSERT_EQ(symlink("loop2", (DIR + "/loop1").c_str()), 0);
+    ASSERT_EQ(symlink("loop1", (DIR + "/loop2").c_str()), 0);
+    EXPECT_EQ(replace_db((DIR + "/loop1").c_str(), "x"), ELOOP);
+    EXPECT_EQ(entries(), 6u);
+}
+
+TEST_F(Db, FilesThatAreNotPlainAreRefused) {
+    // A FIFO must not block the reader, nor be replaced by a file.
+    ASSERT_EQ(mkfifo((DIR + "/fifo").c_str(), 0644), 0);
+    char buf[16];
+    for (const std::string &path : {DIR + "/fifo", std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(read_db(path.c_str(), buf, sizeof buf), DB_NOT_REGULAR);
+        EXPECT_EQ(replace_db(path.c_str(), "x"), DB_NOT_REGULAR);
+    }
+    struct stat st;
+    ASSERT_EQ(lstat((DIR + "/fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(entries(), 1u);
+    EXPECT_STREQ(db_strerror(DB_NOT_REGULAR), "not a regular file");
+    EXPECT_STREQ(db_strerror(ENOENT), std::strerror(ENOENT));
 }
 
 }  // namespace

@@ -33,15 +33,26 @@ int assign_domainname(const char *name, int mask);
 // dots, at most 64 bytes in all.
 bool acceptable_name(const char *name);
 
+// Result of read_db and replace_db for a path that is neither a plain file
+// nor a directory (a FIFO, a device, a socket); never an errno value.
+constexpr int DB_NOT_REGULAR = 0x10000;
+
+// The text of an error number of read_db or replace_db: the system's text,
+// or "not a regular file" for DB_NOT_REGULAR.
+const char *db_strerror(int err);
+
 // The entry of a one-entry boot-time file: its first line that is neither
 // blank nor a comment, without surrounding blanks, into BUF of SIZE bytes.
 // 0: done (an empty file gives ""); otherwise the error number: ENOENT when
-// the file does not exist, EOVERFLOW when the entry does not fit.
+// the file does not exist, EOVERFLOW when the entry does not fit, EISDIR
+// for a directory, DB_NOT_REGULAR for any other file that is not plain.
 int read_db(const char *path, char *buf, size_t size);
 
 // Replaces the file at PATH whole with CONTENTS and a final newline: the new
 // text goes to a temporary file in the same directory, is flushed to disk
 // and renamed over the old file, whose mode and owner it keeps (a new file
 // gets mode 0644). 0: the file holds the new contents; otherwise the error
-// number, and the old file is as it was.
+// number, and the old file is as it was. A PATH that is a symbolic link
+// stays one: the file at the end of its chain of links is the one replaced
+// (or created), with the temporary file beside it.
 int replace_db(const char *path, const char *contents);

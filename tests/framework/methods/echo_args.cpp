@@ -1,5 +1,5 @@
 // echo_args: hands its inputs back in the order they came, one row per
-// input: "name", and "value" when the input has one. An input named "?"
+// input: "name", and "value" when the input has one. An input named "find"
 // also looks up the argument its value names: "found" is what
 // adm_args_geti returned and "found_value" the value it gave. A last row
 // holds "end" and "end_again", what adm_args_nexti says once the inputs are
@@ -23,7 +23,7 @@ int main() {
     while ((r = adm_args_nexti(ADM_STRING, &arg)) == ADM_SUCCESS) {
         set("name", arg->name);
         if (arg->valuep) set("value", arg->valuep);
-        if (std::strcmp(arg->name, "?") == 0 && arg->valuep) {
+        if (std::strcmp(arg->name, "find") == 0 && arg->valuep) {
             adm_arg *found;
             int g = adm_args_geti(arg->valuep, ADM_STRING, &found);
             set("found", g);

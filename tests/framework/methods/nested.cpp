@@ -1,11 +1,12 @@
 // nested: runs another method through adm_perf_method and reports what came
-// back. Its own arguments begin with "@": "@method" (the method to run),
-// "@class" and "@host" (passed as options only when given; a bare "@host"
-// passes a null host), "@want" (repeatable: the output names to read from
-// each row), "@fill" (adds an input "fill" of that many bytes, 1 to 255
-// over and over). Every other argument goes to the method run, in order;
-// one beginning "@@" loses its first "@" on the way, so that a nested run
-// can be given its own "@" arguments.
+// back. Its own arguments begin with "at_": "at_method" (the method to run),
+// "at_class" and "at_host" (passed as options only when given; a bare
+// "at_host" passes a null host), "at_want" (repeatable: the output names to
+// read from each row), "at_fill" (adds an input "fill" of that many bytes, 1
+// to 255 over and over), "at_fillname" (adds an input of value "x" whose name
+// is every byte from 1 to 255, which no command line gives). Every other argument
+// goes to the method run, in order; one beginning "at_at_" loses its first
+// "at_" on the way, so that a nested run can be given its own arguments.
 //
 // Row 1: "result"; "err_type", "err_code", "err_cleanup", "err_message" when
 // an error record came back; "out": the output handle's type, or "none".
@@ -33,16 +34,20 @@ int main() {
     adm_arg *arg;
     while (adm_args_nexti(ADM_STRING, &arg) == ADM_SUCCESS) {
         const char *v = arg->valuep;
-        if (std::strcmp(arg->name, "@method") == 0) method = v;
-        else if (std::strcmp(arg->name, "@class") == 0) cls = v, has_class = true;
-        else if (std::strcmp(arg->name, "@host") == 0) host = v, has_host = true;
-        else if (std::strcmp(arg->name, "@want") == 0 && v) wants.push_back(v);
-        else if (std::strcmp(arg->name, "@fill") == 0 && v) {
+        if (std::strcmp(arg->name, "at_method") == 0) method = v;
+        else if (std::strcmp(arg->name, "at_class") == 0) cls = v, has_class = true;
+        else if (std::strcmp(arg->name, "at_host") == 0) host = v, has_host = true;
+        else if (std::strcmp(arg->name, "at_want") == 0 && v) wants.push_back(v);
+        else if (std::strcmp(arg->name, "at_fill") == 0 && v) {
             std::string fill(std::strtoul(v, nullptr, 10), '\0');
             for (size_t i = 0; i < fill.size(); ++i) fill[i] = static_cast<char>(i % 255 + 1);
             adm_args_puta(in, "fill", ADM_STRING, fill.size(), fill.data());
+        } else if (std::strcmp(arg->name, "at_fillname") == 0) {
+            std::string name;
+            for (int c = 1; c < 256; ++c) name.push_back(static_cast<char>(c));
+            adm_args_puta(in, name.c_str(), ADM_STRING, 1, "x");
         } else {
-            const char *name = std::strncmp(arg->name, "@@", 2) == 0 ? arg->name + 1 : arg->name;
+            const char *name = std::strncmp(arg->name, "at_at_", 6) == 0 ? arg->name + 3 : arg->name;
             adm_args_puta(in, name, ADM_STRING, v ? std::strlen(v) : 0, v);
         }
     }
