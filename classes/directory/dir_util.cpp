@@ -15,7 +15,7 @@
 
 extern char **environ;
 
-std::string error;
+std::string dirs::error;
 
 void dir_fail(int code, int cleanup, const char *format, ...) {
     va_list ap;
@@ -111,7 +111,7 @@ int do_cmd(const std::vector<std::string> &argv) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         int e = errno;
-        error = "Can't run command '" + command_line(argv) + "':" + std::strerror(e);
+        dirs::error = "Can't run command '" + command_line(argv) + "':" + std::strerror(e);
         return 1;
     }
     posix_spawn_file_actions_t fa;
@@ -125,7 +125,7 @@ int do_cmd(const std::vector<std::string> &argv) {
     ::close(fds[1]);
     if (rc != 0) {
         ::close(fds[0]);
-        error = "Can't run command '" + command_line(argv) + "':" + std::strerror(rc);
+        dirs::error = "Can't run command '" + command_line(argv) + "':" + std::strerror(rc);
         return 1;
     }
     // The first line is kept; the rest is read and dropped, so that the
@@ -151,7 +151,7 @@ int do_cmd(const std::vector<std::string> &argv) {
             break;
         }
     if (status == 0) return 0;
-    error = first;
+    dirs::error = first;
     return 1;
 }
 
@@ -164,7 +164,7 @@ int copy_files(const std::string &directory, const std::string &skel, uid_t uid,
         if (do_cmd({"/usr/bin/chown", "-R", "-h", "--", u, directory}) != 0) return 1;
         if (do_cmd({"/usr/bin/chgrp", "-R", "-h", "--", g, directory}) != 0) return 1;
         if (::chmod(directory.c_str(), perms) != 0) {
-            error = std::string("chmod: ") + std::strerror(errno);
+            dirs::error = std::string("chmod: ") + std::strerror(errno);
             return 1;
         }
         return 0;
@@ -172,9 +172,9 @@ int copy_files(const std::string &directory, const std::string &skel, uid_t uid,
     // The copy failed as this user (a skeleton only its owner may read, a
     // server that does not trust root): it is made again by the new owner.
     // The failed copy's first line stays the reason given.
-    std::string reason = error;
+    std::string reason = dirs::error;
     do_cmd({"/bin/rm", "-r", "-f", "--", directory});
-    error = reason;
+    dirs::error = reason;
     pid_t pid = ::fork();
     if (pid < 0) return 1;
     if (pid == 0) {

@@ -41,16 +41,19 @@ bool dir_parse_mode(const char *text, mode_t &mode);
 int mkdir_path(const std::string &path);
 
 // Why the last command failed: its first output line, or why it could not
-// be run.
+// be run. (In a namespace: a global variable of this name would meet the C
+// library's error function when linked statically.)
+namespace dirs {
 extern std::string error;
+}
 
 // Runs ARGV (no shell) with standard error joined to standard output. 0:
-// it succeeded; 1: it failed or could not be started, with `error` set.
+// it succeeded; 1: it failed or could not be started, with `dirs::error` set.
 int do_cmd(const std::vector<std::string> &argv);
 
 // Copies the skeleton SKEL into DIRECTORY and gives the copy to UID and
 // GID; a copy that fails is made again by the user. 0: done; else 1, or the
-// retried copy's status, with `error` set where a command failed.
+// retried copy's status, with `dirs::error` set where a command failed.
 int copy_files(const std::string &directory, const std::string &skel, uid_t uid, gid_t gid);
 
 // The owner check of the methods that change or remove a path: UID is

@@ -47,7 +47,7 @@ int main() {
 
     if (*skelpath && copy_files(directory, skelpath, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) != 0)
         dir_fail(11, ADM_PARTIAL, "%1$s: Could not copy file(s) from '%2$s' to '%3$s' because: '%4$s'", METHOD,
-                 skelpath, directory, error.c_str());
+                 skelpath, directory, dirs::error.c_str());
 
     if (std::strcmp(copy_perms, "true") == 0 && ::stat(skelpath, &st) == 0) mode = st.st_mode & 0777;
 
