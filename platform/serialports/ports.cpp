@@ -68,34 +68,31 @@ bool read_dev_number(const std::string &path, dev_t &rdev) {
 
 }  // namespace
 
-int list_ports(std::vector<Port> &ports) {
-    ports.clear();
+int list_ports(std::vector<std::string> &names, std::string &dir) {
+    names.clear();
     bool term = has_term_dir();
-    std::string dir = term ? TERM_DIR : "/dev";
+    dir = term ? TERM_DIR : "/dev";
     DIR *d = ::opendir(dir.c_str());
     if (!d) return errno;
+    // Each name with its sort key in front, so that one sort orders them.
+    std::vector<std::string> keyed;
     errno = 0;
     while (struct dirent *e = ::readdir(d)) {
         if (e->d_name[0] == '.' || (!term && !serial_dev_name(e->d_name))) continue;
-        std::string path = dir + "/" + e->d_name;
         // The entry's type saves a stat for each of many ports; links are
         // followed to what they name.
         if (e->d_type != DT_CHR &&
-            !((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) && char_device(path, nullptr)))
+            !((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) && char_device(dir + "/" + e->d_name, nullptr)))
             continue;
-        ports.push_back({e->d_name, std::move(path)});
+        std::string name = e->d_name;
+        keyed.push_back(sort_key(name) + '\0' + name);
     }
     int err = errno;
     ::closedir(d);
     if (err) return err;
-    std::vector<std::pair<std::string, size_t>> keys;
-    keys.reserve(ports.size());
-    for (size_t i = 0; i < ports.size(); ++i) keys.emplace_back(sort_key(ports[i].name) + '\0' + ports[i].name, i);
-    std::sort(keys.begin(), keys.end());
-    std::vector<Port> sorted;
-    sorted.reserve(ports.size());
-    for (auto &k : keys) sorted.push_back(std::move(ports[k.second]));
-    ports = std::move(sorted);
+    std::sort(keyed.begin(), keyed.end());
+    names.reserve(keyed.size());
+    for (const std::string &k : keyed) names.push_back(k.substr(k.find('\0') + 1));
     return 0;
 }
 

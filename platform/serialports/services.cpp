@@ -378,8 +378,9 @@ int enum_modem_ports(port_list_entry **entries, int flags) {
         return -1;
     }
     *entries = nullptr;
-    std::vector<Port> ports;
-    if (int err = list_ports(ports)) {
+    std::vector<std::string> ports;
+    std::string dir;
+    if (int err = list_ports(ports, dir)) {
         errno = err;
         return -1;
     }
@@ -387,11 +388,18 @@ int enum_modem_ports(port_list_entry **entries, int flags) {
     if (read_table(SACTAB_PATH, SAC_NFIELDS, sac)) return SP_PMCHECK;
     port_list_entry *out = map_entries(ports.size());
     if (!out) return -1;
-    std::unordered_map<std::string_view, size_t> by_device;
+    // Services name their port by its device path: the directory, a "/"
+    // and the port's name.
+    std::unordered_map<std::string_view, size_t> by_name;
     for (size_t i = 0; i < ports.size(); ++i) {
-        copy_cut(out[i].port, SP_PORT_SIZE, ports[i].name);
-        by_device.emplace(ports[i].device, i);
+        copy_cut(out[i].port, SP_PORT_SIZE, ports[i]);
+        by_name.emplace(ports[i], i);
     }
+    dir += '/';
+    auto port_of = [&](const std::string &device) {
+        if (device.compare(0, dir.size(), dir) != 0) return by_name.end();
+        return by_name.find(std::string_view(device).substr(dir.size()));
+    };
     // Each port gets the first service on its device, monitors taken in
     // their table's order.
     Line svc;
@@ -400,8 +408,8 @@ int enum_modem_ports(port_list_entry **entries, int flags) {
         if (!m.entry || !valid_tag(m.fields[SAC_TAG].c_str())) continue;
         int err = read_lines(pmtab_path(m.fields[SAC_TAG]).c_str(), [&](std::string_view line) {
             if (!parse_line(line, PM_NFIELDS, svc)) return;
-            auto it = by_device.find(svc.fields[PM_DEVICE]);
-            if (it == by_device.end() || out[it->second].pmadm[0]) return;
+            auto it = port_of(svc.fields[PM_DEVICE]);
+            if (it == by_name.end() || out[it->second].pmadm[0]) return;
             listing_line(m.fields[SAC_TAG], m.fields[SAC_TYPE], svc, listed);
             copy_cut(out[it->second].pmadm, SP_LINE_SIZE, listed);
         });

@@ -66,8 +66,9 @@ struct Port {
     std::string device;
 };
 
-// The host's ports in name order. 0 or the error number.
-int list_ports(std::vector<Port> &ports);
+// The names of the host's ports in name order, and the directory that
+// holds their devices ("/dev/term" or "/dev"). 0 or the error number.
+int list_ports(std::vector<std::string> &names, std::string &dir);
 
 // The port called NAME; false when there is none.
 bool find_port(const char *name, Port &port, dev_t &rdev);
