@@ -270,10 +270,11 @@ int modify_modem(const port_service_record *rec) {
     listing_line(pmtag, "ttymon", svc, listed);
     if (listed.size() >= SP_LINE_SIZE) return SP_INVALID;
 
-    // Nothing was changed so far.
+    // Nothing was changed so far. The monitor's directory is made also for
+    // a monitor of the table that has none yet.
+    std::string dir = std::string(SAF_DIR) + "/" + pmtag;
+    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return mon ? SP_PMTAB : SP_SACTAB;
     if (!mon) {
-        std::string dir = std::string(SAF_DIR) + "/" + pmtag;
-        if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return SP_SACTAB;
         if (no_sactab) sac.lines.push_back(new_table_header());
         Line m;
         m.entry = true;
