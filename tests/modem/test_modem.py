@@ -1,11 +1,12 @@
 """The modem port methods, run on test hosts with ports of their own."""
 import os
 import re
+import shlex
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hosts"))
-from harness import adm_in_host, adm_steps_in_host, file  # noqa: E402
+from harness import ADM, adm_in_host, adm_steps_in_host, file  # noqa: E402
 
 TAB = "\t"
 TTYDEFS = file("# speeds\n9600:9600 hupcl:9600 sane hupcl::4800\n  contty : 9600 : 9600 ::contty\n")
@@ -180,6 +181,18 @@ class ServiceTest(unittest.TestCase):
         listed = ports(runs[1])["a"]
         self.assertEqual((listed["comment"], listed["prompt"]), (comment, "Login\\: #$ "))
         self.assertEqual(services(runs[0], "ttymon0")[0]["comment"], comment)
+
+    def test_changes_made_at_once_lose_nothing(self):
+        n = 24
+        add = " ".join(shlex.quote(a) for a in (ADM, "run") + attach("PORT", svctag="SVC"))
+        add = add.replace("PORT", "p$i").replace("SVC", "s$i")
+        script = "for i in $(seq 0 %d); do %s >/dev/null 2>&1 & done; wait; cat /etc/saf/ttymon0/_pmtab" % (n - 1, add)
+        files = {"/etc/ttydefs": TTYDEFS}
+        files.update(host_ports(*["p%d" % i for i in range(n)]))
+        run = adm_in_host(*ENUM, files=files, private_dev=True, after=[["bash", "-c", script]])
+        lines = [line for line in run.after[0].splitlines() if not line.startswith("#")]
+        self.assertEqual(sorted(split_fields(line, len(PMTAB))[0][0] for line in lines),
+                         sorted("s%d" % i for i in range(n)))
 
     def test_disabled_monitor_is_enabled(self):
         files = {SACTAB: file("ttymon0:ttymon:d:0:/usr/lib/saf/ttymon\t#\n"),
