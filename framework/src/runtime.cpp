@@ -27,10 +27,10 @@ struct Channel {
     int status = ADM_ERR_NOCHANNEL;
     int result_fd = -1;
     pid_t owner = 0;
-    bool forked = false;  // this is a child forked after the channel was taken up
     std::vector<adm_arg *> inputs;
     size_t next_input = 0;
     std::string pending;  // records not yet written
+    bool forked = false;  // this is a child forked by the method
 };
 
 // Never destroyed, so that the argument records handed to the method stay
@@ -69,6 +69,8 @@ bool flush_records() {
 }
 
 bool send_records(const adm::Writer &w) {
+    // A fork handler marks children, rather than a process id call per
+    // record: a method may set hundreds of thousands of values.
     if (chan.result_fd < 0 || chan.forked) return false;
     chan.pending += w.data();
     return chan.pending.size() < FLUSH_SIZE || flush_records();
@@ -88,7 +90,6 @@ int start() {
     if (chan.started) return chan.status;
     chan.started = true;
     chan.owner = ::getpid();
-    // A flag set in forked children spares a system call for every record.
     ::pthread_atfork(nullptr, nullptr, [] { chan.forked = true; });
     set_message_locale();
     int argfd = env_fd("ADM_ARGS_FD"), resfd = env_fd("ADM_RESULT_FD");

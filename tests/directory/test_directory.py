@@ -38,9 +38,9 @@ class MakeTest(unittest.TestCase):
                         files={"/srv": d()})
         self.assertEqual((run.exit, run.error), (0, None), run.stderr)
         for parent in (top, top + "/mid"):
-            self.assertEqual((run.files[parent]["mode"], run.files[parent]["uid"]), ("2755", 0))
+            self.assertEqual((run.files[parent]["mode"], run.files[parent]["owner"][0]), ("2755", 0))
         last = run.files[path]
-        self.assertEqual((last["type"], last["mode"], last["uid"], last["gid"]), ("dir", "700", 1000, 1001))
+        self.assertEqual((last["kind"], last["mode"], last["owner"]), ("d", "700", [1000, 1001]))
 
     def test_mode_notations(self):
         for mode, want in (("0700", "700"), ("448", "700"), ("0x1c0", "700"), ("02750", "2750")):
@@ -81,7 +81,7 @@ class MakeTest(unittest.TestCase):
                 run = adm_in_host(m, "directory=" + path, "uid=1", "gid=1", "mode=0755", files=files,
                                   read=["/srv/old", "/srv/x/y"])
                 self.assertEqual((run.exit, run.error, run.cleanup), (1, error, cleanup))
-                self.assertEqual(run.files["/srv/old"] and run.files["/srv/old"]["uid"], 7 if files else None)
+                self.assertEqual(run.files["/srv/old"] and run.files["/srv/old"]["owner"], [7, 7] if files else None)
                 self.assertEqual(run.files["/srv/x/y"] is not None, cleanup == 2)
 
     SKEL = {"/skel": d("750"), "/skel/.profile": file("export PS1='$ '\n", "644"),
@@ -99,10 +99,10 @@ class MakeTest(unittest.TestCase):
                 self.assertEqual((run.exit, run.error), (0, None), run.stderr)
                 self.assertEqual(run.files[home]["mode"], mode)
                 for p in [home] + inner:
-                    self.assertEqual((run.files[p]["uid"], run.files[p]["gid"]), (1000, 1001), p)
+                    self.assertEqual(run.files[p]["owner"], [1000, 1001], p)
                 self.assertEqual(run.content(home + "/.profile"), "export PS1='$ '\n")
                 self.assertEqual(run.files[home + "/.profile"]["mode"], "644")
-                self.assertEqual(run.files[home + "/link"]["target"], ".profile")
+                self.assertEqual(run.files[home + "/link"]["link"], ".profile")
 
     def test_empty_skelpath_copies_nothing(self):
         run = self.make("/home/u", "uid=3", "gid=3", "mode=0700", "skelpath=", "copy_perms=true", files=self.SKEL,
@@ -125,7 +125,7 @@ class MakeTest(unittest.TestCase):
         self.assertEqual((run.exit, run.error), (0, None), run.stderr)
         self.assertEqual(run.content("/srv/homes/u/key"), "secret\n")
         for p in ("/srv/homes/u", "/srv/homes/u/key", "/srv/homes/u/.profile"):
-            self.assertEqual((run.files[p]["uid"], run.files[p]["gid"]), (1000, 1001), p)
+            self.assertEqual(run.files[p]["owner"], [1000, 1001], p)
         self.assertEqual(run.files["/srv/homes/u"]["mode"], "750")
 
     def test_copy_that_fails_again_as_the_user(self):
@@ -151,7 +151,7 @@ class MakeTest(unittest.TestCase):
             with self.subTest(caps=caps):
                 run = self.make("/srv/u", "uid=1000", "gid=1000", "mode=0700", drop_caps=caps)
                 self.assertEqual((run.exit, run.error, run.cleanup), (1, error, 2))
-                self.assertEqual(run.files["/srv/u"]["type"], "dir")
+                self.assertEqual(run.files["/srv/u"]["kind"], "d")
 
 
 class ChangeTest(unittest.TestCase):
@@ -173,13 +173,13 @@ class ChangeTest(unittest.TestCase):
                 run = self.change(*args)
                 self.assertEqual((run.exit, run.error), (0, None), run.stderr)
                 f = run.files[self.PATH]
-                self.assertEqual((f["mode"], f["uid"], f["gid"]), (mode, uid, gid))
+                self.assertEqual((f["mode"], f["owner"]), (mode, [uid, gid]))
 
     def test_rename(self):
         run = self.change("mode=0700", "rename=/srv/renamed", "chown=5", "uid=any")
         self.assertEqual(run.exit, 0, run.stderr)
         self.assertIsNone(run.files[self.PATH])
-        self.assertEqual((run.files["/srv/renamed"]["mode"], run.files["/srv/renamed"]["uid"]), ("700", 5))
+        self.assertEqual((run.files["/srv/renamed"]["mode"], run.files["/srv/renamed"]["owner"][0]), ("700", 5))
 
     def test_failures(self):
         m, p = "change_directory_attrs", self.PATH
@@ -202,7 +202,7 @@ class ChangeTest(unittest.TestCase):
                 run = self.change(*args, files=files, drop_caps=extra.get("caps", ()))
                 self.assertEqual((run.exit, run.error, run.cleanup), (1, error, cleanup))
                 self.assertEqual(run.files[p] and run.files[p]["mode"], mode)
-                self.assertEqual(run.files[p] and run.files[p]["uid"], mode and 1234)
+                self.assertEqual(run.files[p] and run.files[p]["owner"][0], mode and 1234)
 
     def test_path_that_cannot_be_examined(self):
         run = adm_in_host("change_directory_attrs", "directory=/etc/hostname/x", "mode=0700", "uid=any",

@@ -10,11 +10,12 @@ vectors that must succeed), paths to make read-only, the adm command line
 environment additions, commands to run afterwards (their standard output
 is reported), and the files to read back. Prints one JSON object: the
 command's exit status, standard output and error, the running node and
-domain names, each file asked for (content, mode, owner, type and the names
-of any other entries in its directory), and the mount points left
-afterwards; with several commands, "steps" holds exit status, outputs and
-files for each, files read right after it. Files are written after their
-missing parent directories are made.
+domain names, each file asked for (content, mode, owner and the names of
+any other entries in its directory; its kind, a link's target, a device's
+numbers), and the mount points left afterwards; with several commands,
+"steps" holds exit status, outputs and files for each, files read right
+after it. Files are written after their missing parent directories are
+made.
 """
 import json
 import os
@@ -63,11 +64,12 @@ def read_file(path):
         return None
     st = os.lstat(path)
     entry = {"mode": oct(st.st_mode & 0o7777)[2:], "siblings": sorted(os.listdir(os.path.dirname(path))),
-             "uid": st.st_uid, "gid": st.st_gid,
-             "type": ("link" if stat.S_ISLNK(st.st_mode) else "dir" if stat.S_ISDIR(st.st_mode)
-                      else "chr" if stat.S_ISCHR(st.st_mode) else "file")}
-    if stat.S_ISLNK(st.st_mode):
-        entry["target"] = os.readlink(path)
+             "owner": [st.st_uid, st.st_gid]}
+    entry["kind"] = stat.filemode(st.st_mode)[0]  # "-" file, "d", "l" link, "p" FIFO, "c", "b" device
+    if os.path.islink(path):
+        entry["link"] = os.readlink(path)
+    if stat.S_ISCHR(st.st_mode) or stat.S_ISBLK(st.st_mode):
+        entry["rdev"] = [os.major(st.st_rdev), os.minor(st.st_rdev)]
     if os.path.isfile(path):
         with open(path, "rb") as f:
             entry["content"] = f.read().decode("utf-8", "surrogateescape")
