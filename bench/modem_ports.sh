@@ -2,7 +2,9 @@
 # Wall time of `adm run enum_modem_ports` against `cat` of the port monitor
 # tables it reads, side by side in one hyperfine run per size, on a test
 # host with N ports under /dev/term and a service on every second one;
-# prints the ratio of the medians for each size.
+# prints the ratio of the medians for each size, also for the run with the
+# class named (as a caller that runs the method through the framework
+# names it), which spares adm the search of every class.
 # usage: bench/modem_ports.sh [BUILD_DIR] [SIZES...]   (default sizes 1000 2000)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,12 +34,14 @@ for n in "${sizes[@]}"; do
     rows=$("$adm" run enum_modem_ports | grep -c "^port=")
     [ "$rows" = "$n" ] || { echo "listed $rows ports of $n" >&2; exit 1; }
     hyperfine -N --warmup 10 --min-runs 100 --export-json /tmp/enum.json \
-      "$adm run enum_modem_ports" "cat /etc/saf/_sactab /etc/saf/ttymon0/_pmtab" >&2
+      "$adm run enum_modem_ports" "$adm run --class modem enum_modem_ports" \
+      "cat /etc/saf/_sactab /etc/saf/ttymon0/_pmtab" >&2
     python3 - "$n" /tmp/enum.json <<'"'PY'"'
 import json, sys
 n, res = sys.argv[1], json.load(open(sys.argv[2]))["results"]
-adm, peer = res[0]["median"], res[1]["median"]
-print(f"{n} ports: median adm run enum_modem_ports {adm*1e3:.3f} ms, cat of the tables {peer*1e3:.3f} ms, ratio {adm/peer:.2f}")
+adm, named, peer = (r["median"] for r in res)
+print(f"{n} ports: median adm run enum_modem_ports {adm*1e3:.3f} ms (ratio {adm/peer:.2f}), "
+      f"with --class modem {named*1e3:.3f} ms (ratio {named/peer:.2f}), cat of the tables {peer*1e3:.3f} ms")
 PY
   ' bench "$n" "$build"
 done
