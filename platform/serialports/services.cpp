@@ -134,10 +134,17 @@ void listing_line(const std::string &pmtag, const std::string &pmtype, const Lin
 
 // A value the tables can hold: no line breaks anywhere, known flag
 // letters, numbers where numbers belong.
+using R = port_service_record;
+constexpr char *R::*ALL_FIELDS[] = {
+    &R::pmtag_key, &R::svctag_key, &R::pmtag,   &R::pmtype,  &R::svctag,   &R::portflags, &R::identity, &R::reserved1,
+    &R::reserved2, &R::reserved3,  &R::device,  &R::ttyflags, &R::count,   &R::service,   &R::timeout,  &R::ttylabel,
+    &R::modules,   &R::prompt,     &R::dprompt, &R::termtype, &R::softcar, &R::comment,   &R::port,
+};
+static_assert(sizeof ALL_FIELDS / sizeof ALL_FIELDS[0] == sizeof(R) / sizeof(char *));
+
 bool valid_record(const port_service_record *rec, const Port &port) {
-    const char *const *all = reinterpret_cast<const char *const *>(rec);
-    for (size_t i = 0; i < sizeof *rec / sizeof(char *); ++i)
-        if (all[i] && std::strpbrk(all[i], "\n\r")) return false;
+    for (char *R::*f : ALL_FIELDS)
+        if (rec->*f && std::strpbrk(rec->*f, "\n\r")) return false;
     if (rec->pmtype && std::strcmp(rec->pmtype, "ttymon") != 0) return false;
     if (rec->device && port.device != rec->device) return false;
     if (!rec->service || rec->service[0] != '/') return false;
