@@ -95,6 +95,8 @@ int main() {
             set("hostname", name);
             set("net_if", net_if);
             set("ip_addr", addr);
+            adm_args_freeh(ifs);
+            adm_args_freeh(in);
             std::exit(0);
         }
     } while (adm_args_nextr(ifs) != ADM_ERR_ENDOFROWS);

@@ -75,15 +75,22 @@ static bool tftp_probe() {
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         // Read request: opcode 1, "/xx", mode "netascii", and a padding byte.
         static const char request[16] = {0, 1, '/', 'x', 'x', 0, 'n', 'e', 't', 'a', 's', 'c', 'i', 'i', 0, 0};
-        if (::sendto(s, request, sizeof request, 0, reinterpret_cast<sockaddr *>(&to), sizeof to) ==
-            static_cast<ssize_t>(sizeof request)) {
-            // Eight waits of up to 2 seconds; an answer ends the wait at once.
-            for (int i = 0; i < 8 && !answered; ++i) {
+        // Eight rounds of 2 seconds, the request sent again at the start of
+        // each as a TFTP client would (a server still starting drops it);
+        // an answer ends the wait at once, a refusal only its round's send.
+        for (int i = 0; i < 8 && !answered; ++i) {
+            struct timespec start;
+            ::clock_gettime(CLOCK_MONOTONIC, &start);
+            ::sendto(s, request, sizeof request, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+            for (long left = 2000; left > 0 && !answered;) {
                 struct pollfd p = {s, POLLIN, 0};
-                if (::poll(&p, 1, 2000) > 0) {
+                if (::poll(&p, 1, static_cast<int>(left)) > 0) {
                     char reply[5];
                     answered = ::recv(s, reply, sizeof reply, 0) >= 0;
                 }
+                struct timespec now;
+                ::clock_gettime(CLOCK_MONOTONIC, &now);
+                left = 2000 - ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
             }
         }
     }

@@ -85,6 +85,9 @@ int main() {
         cleanup_tftpboot_dir(id, ip_addr);
         ++successes;
     }
+    // Every part is tried whatever failed before; a run in which any part
+    // failed is a failure, with the error set last and the cleanliness
+    // telling whether some parts were removed all the same.
     if (failures && successes) adm_err_cleanup(0, ADM_PARTIAL);
-    std::exit(0);
+    std::exit(failures ? 1 : 0);
 }

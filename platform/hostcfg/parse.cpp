@@ -42,7 +42,10 @@ int parse_db_buffer(const char *text, const char *separators, const char *commen
     size_t end = std::strlen(text);
     if (end > 0 && text[end - 1] == '\n') --end;
 
-    auto is_sep = [&](char c) { return c != '\0' && std::strchr(separators, c) != nullptr; };
+    // A table of the separator bytes: long tables are split line by line.
+    bool sep[256] = {};
+    for (const char *s = separators; *s; ++s) sep[static_cast<unsigned char>(*s)] = true;
+    auto is_sep = [&](char c) { return sep[static_cast<unsigned char>(c)]; };
     auto is_soft = [&](char c) { return table_blank(c) && is_sep(c); };
     bool soft = false;  // blanks or tabs among the separators
     for (const char *s = separators; *s; ++s)

@@ -35,11 +35,10 @@ int read_text(const char *path, std::string &text) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int e = errno ? errno : EISDIR;
-        if (S_ISDIR(st.st_mode)) e = EISDIR;
+    int bad = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    if (bad) {
         ::close(fd);
-        return e;
+        return bad;
     }
     text.clear();
     char buf[65536];

@@ -31,6 +31,22 @@ int write_fd(int fd, const std::string &text) {
     return 0;
 }
 
+// The contents of the regular file open at FD, which is closed; its status
+// in ST. 0, or the error number (EISDIR for anything but a regular file).
+int read_regular(int fd, struct stat &st, std::string &text) {
+    int r = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EISDIR : read_fd(fd, text) != 0 ? errno : 0;
+    ::close(fd);
+    return r;
+}
+
+// Closes FD and gives back CODE, errno as it was.
+int closing(int fd, int code) {
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    return code;
+}
+
 // Temporary files made so far; removed on failure, errno kept.
 struct Scratch {
     std::string saved, work;
@@ -64,60 +80,43 @@ int install_switch_template(const char *template_path) {
     struct stat st;
     bool existed = false;
     int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT) return -1;
     if (fd >= 0) {
-        existed = ::fstat(fd, &st) == 0;
-        int r = existed && S_ISREG(st.st_mode) ? read_fd(fd, old) : (errno = existed ? EISDIR : errno, -1);
-        int e = errno;
-        ::close(fd);
-        errno = e;
-        if (r != 0) return -1;
-    } else if (errno != ENOENT) {
-        return -1;
+        existed = true;
+        int r = read_regular(fd, st, old);
+        if (r != 0) {
+            errno = r;
+            return -1;
+        }
     }
 
     std::string saved = dir + "/." + base + ".save.XXXXXX";
     fd = ::mkostemp(saved.data(), O_CLOEXEC);
     if (fd < 0) return -2;
     s.saved = saved;
-    if (write_fd(fd, old) != 0 || ::fsync(fd) != 0) {
-        int e = errno;
-        ::close(fd);
-        errno = e;
-        return s.fail(-3);
-    }
+    if (write_fd(fd, old) != 0 || ::fsync(fd) != 0) return s.fail(closing(fd, -3));
     if (::close(fd) != 0) return s.fail(-3);
 
     std::string text;
     fd = ::open(template_path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return s.fail(-4);
     struct stat tst;
-    int r = ::fstat(fd, &tst) == 0 && S_ISREG(tst.st_mode) ? read_fd(fd, text) : (errno = EISDIR, -1);
-    int e = errno;
-    ::close(fd);
-    errno = e;
-    if (r != 0) return s.fail(-4);
+    if (int r = read_regular(fd, tst, text)) {
+        errno = r;
+        return s.fail(-4);
+    }
 
     std::string work = dir + "/." + base + ".work.XXXXXX";
     fd = ::mkostemp(work.data(), O_CLOEXEC);
     if (fd < 0) return s.fail(-5);
     s.work = work;
     mode_t mode = existed ? (st.st_mode & 07777) : 0644;
-    if (write_fd(fd, text) != 0 || ::fchmod(fd, mode) != 0) {
-        e = errno;
-        ::close(fd);
-        errno = e;
-        return s.fail(-6);
-    }
+    if (write_fd(fd, text) != 0 || ::fchmod(fd, mode) != 0) return s.fail(closing(fd, -6));
     // Keeping the owner needs privileges; without them the file is still
     // complete and correct.
     if (existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
         (void)!::fchown(fd, st.st_uid, st.st_gid);
-    if (::fsync(fd) != 0) {
-        e = errno;
-        ::close(fd);
-        errno = e;
-        return s.fail(-7);
-    }
+    if (::fsync(fd) != 0) return s.fail(closing(fd, -7));
     if (::close(fd) != 0) return s.fail(-7);
 
     if (::unlink(saved.c_str()) != 0) return s.fail(-9);

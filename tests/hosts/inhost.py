@@ -4,18 +4,17 @@
 Reads a request (JSON) from its one argument, or from standard input when
 that is "-": small file systems to mount (tmpfs of a given size), files to
 write first (regular files, directories, symbolic links or character
-devices, with their mode and owner), commands to run first (argument
-vectors that must succeed), paths to make read-only, the adm command line
-(or several, "argvs", run in turn), capabilities to drop from it, its
-environment additions, commands to run afterwards (their standard output
-is reported), and the files to read back. Prints one JSON object: the
-command's exit status, standard output and error, the running node and
-domain names, each file asked for (content, mode, owner and the names of
-any other entries in its directory; its kind, a link's target, a device's
-numbers), and the mount points left afterwards; with several commands,
-"steps" holds exit status, outputs and files for each, files read right
-after it. Files are written after their missing parent directories are
-made.
+devices, with their mode and owner; missing parent directories are made),
+commands to run first (argument vectors that must succeed), paths to make
+read-only, the adm command line (or several, "argvs", run in turn),
+capabilities to drop from it, its environment additions, commands to run
+afterwards (their standard output is reported), and the files to read back.
+Prints one JSON object: the command's exit status, standard output and
+error, the running node and domain names, each file asked for (content,
+mode, owner, type or kind, a link's target, a device's numbers, and the
+names of any other entries in its directory), and the mount points left
+afterwards; with several commands, "steps" holds the exit status, outputs
+and files of each, files read right after it.
 """
 import json
 import os
@@ -32,7 +31,9 @@ def write_files(files):
             elif os.path.lexists(path):
                 os.unlink(path)
             continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
+        parent = os.path.dirname(path)
+        if parent:
+            os.makedirs(parent, exist_ok=True)
         if entry.get("dir"):
             if os.path.lexists(path) and not os.path.isdir(path):
                 os.unlink(path)
@@ -48,12 +49,12 @@ def write_files(files):
         else:
             with open(path, "wb") as f:
                 f.write(entry["content"].encode("utf-8", "surrogateescape"))
+        # Owner before mode: a change of owner clears set-id bits.
         if "owner" in entry:
-            # Before the mode: a change of owner clears set-id bits.
             os.lchown(path, *entry["owner"])
-        if "symlink" in entry:
-            continue
-        if "mode" in entry:
+        if "uid" in entry or "gid" in entry:
+            os.lchown(path, entry.get("uid", -1), entry.get("gid", -1))
+        if "mode" in entry and "symlink" not in entry:
             os.chmod(path, int(entry["mode"], 8))
         elif "content" in entry:
             os.chmod(path, 0o644)
@@ -64,10 +65,12 @@ def read_file(path):
         return None
     st = os.lstat(path)
     entry = {"mode": oct(st.st_mode & 0o7777)[2:], "siblings": sorted(os.listdir(os.path.dirname(path))),
-             "owner": [st.st_uid, st.st_gid]}
+             "uid": st.st_uid, "gid": st.st_gid, "owner": [st.st_uid, st.st_gid],
+             "type": ("link" if stat.S_ISLNK(st.st_mode) else "dir" if stat.S_ISDIR(st.st_mode)
+                      else "chr" if stat.S_ISCHR(st.st_mode) else "file")}
     entry["kind"] = stat.filemode(st.st_mode)[0]  # "-" file, "d", "l" link, "p" FIFO, "c", "b" device
-    if os.path.islink(path):
-        entry["link"] = os.readlink(path)
+    if stat.S_ISLNK(st.st_mode):
+        entry["link"] = entry["target"] = os.readlink(path)
     if stat.S_ISCHR(st.st_mode) or stat.S_ISBLK(st.st_mode):
         entry["rdev"] = [os.major(st.st_rdev), os.minor(st.st_rdev)]
     if os.path.isfile(path):
@@ -115,15 +118,12 @@ def main():
     after = [subprocess.run(cmd, capture_output=True).stdout.decode("utf-8", "surrogateescape")
              for cmd in req.get("after", [])]
     report = dict(steps[-1])
-    report.update({
-        "hostname": running("hostname"),
-        "domainname": running("domainname"),
-        "mounts": mount_points(),
-        "after": after,
-    })
+    report.update({"hostname": running("hostname"), "domainname": running("domainname"),
+                   "mounts": mount_points(), "after": after})
     if req.get("argvs"):
         report["steps"] = steps
     print(json.dumps(report))
+
 
 if __name__ == "__main__":
     main()

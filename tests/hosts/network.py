@@ -37,15 +37,18 @@ class Result:
 
 
 class Network:
-    def __init__(self, names, sshd=False, refuse_login=(), without_adm=(), classpath=(), extra_hosts=()):
+    def __init__(self, names, sshd=False, refuse_login=(), without_adm=(), classpath=(), extra_hosts=(),
+                 private_dev=()):
         """NAMES: the hosts, addresses 192.0.2.11 onwards in that order.
         REFUSE_LOGIN: hosts whose sshd accepts no key of ours. WITHOUT_ADM:
         hosts that have no adm installed. CLASSPATH: class directories the
         installed adm is given besides the build tree's own. EXTRA_HOSTS:
         (address, name) pairs /etc/hosts names too, for hosts that are not
-        there."""
+        there. PRIVATE_DEV: hosts with a /dev of their own, where device
+        nodes can be made."""
         self.names = list(names)
         self.extra_hosts = list(extra_hosts)
+        self.private_dev = set(private_dev)
         self.addresses = {n: SUBNET + str(11 + k) for k, n in enumerate(self.names)}
         self.tag = "admnet%d" % os.getpid()
         self.tmp = tempfile.mkdtemp(prefix="admnet.")
@@ -86,6 +89,7 @@ class Network:
     def _start_host(self, name):
         ns = "%s-%d" % (self.tag, self.names.index(name))
         opts = ["--hostname", name, "--netns", ns, "--bind", self.tmp]
+        opts += ["--private-dev"] if name in self.private_dev else []
         if not os.path.realpath(BUILD).startswith(os.path.realpath(TOP) + os.sep):
             opts += ["--bind", BUILD]
         self.hosts[name] = subprocess.Popen([TESTHOST, *opts, "--", "python3", HOSTCTL], stdin=subprocess.PIPE,

@@ -1,12 +1,14 @@
 """Methods run on other hosts over ssh, between test hosts on one network:
 h1 is the caller; h2 and h3 serve; h4 refuses our key; h5 has no adm;
 "gone" is named in /etc/hosts but not there."""
+import base64
 import json
 import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hosts"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "hosts"))
 from harness import BUILD  # noqa: E402
 from network import Network  # noqa: E402
 
@@ -17,7 +19,8 @@ net = None
 def setUpModule():
     global net
     net = Network(["h1", "h2", "h3", "h4", "h5"], sshd=True, refuse_login=["h4"], without_adm=["h5"],
-                  classpath=[os.path.join(BUILD, "tests", "classes")], extra_hosts=[("192.0.2.99", "gone")])
+                  classpath=[os.path.join(BUILD, "tests", "classes")], extra_hosts=[("192.0.2.99", "gone")],
+                  private_dev=["h2"])
 
 
 def tearDownModule():
@@ -26,6 +29,10 @@ def tearDownModule():
 
 def adm(*args, on="h1"):
     return net.run(on, ["adm", *args])
+
+
+def rows(result):
+    return [{a["name"]: a["value"] for a in row} for row in result.json["rows"]]
 
 
 class RemoteRunTest(unittest.TestCase):
@@ -91,6 +98,88 @@ class RemoteRunTest(unittest.TestCase):
         self.assertIn("[h2]\ncurr_nodename=h2\n", r.stdout)
         self.assertIn("[h3]\ncurr_nodename=h3\n", r.stdout)
         self.assertIn("adm: h4: cannot reach host h4", r.stderr)
+
+
+class NameServiceHostTest(unittest.TestCase):
+    """Methods that run methods: describe_client's lookups on the
+    name-service host, pick_route_interface's on the host it runs on."""
+
+    def test_describe_client_asks_the_name_service_host(self):
+        # Only h3 knows the client; h1 asks h3.
+        net.write("h3", {
+            "/etc/hosts": {"content": "127.0.0.1 localhost\n192.0.2.13 h3\n10.1.0.5 cli5 # lab bench\n"},
+            "/etc/ethers": {"content": "8:0:20:1:2:3 cli5\n"},
+            "/etc/timezone": {"content": "US/Pacific cli5\n"},
+            "/etc/bootparams": {"content": "cli5 root=h3:/export/root/cli5 swap=h3:/export/swap/cli5\n"},
+        })
+        r = adm("run", "--json", "describe_client", "hostname=cli5", "nameservice=ufs", "db_hostname=h3")
+        self.assertEqual((r.exit, r.json["error"]), (0, None), r.stderr)
+        row = rows(r)[0]
+        self.assertEqual((row["ip_addr"], row["ether_addr"], row["timezone"], row["clienttype"], row["rootpath"]),
+                         ("10.1.0.5", "8:0:20:1:2:3", "US/Pacific", "DISKLESS", "/export/root/cli5"))
+        # Asked of itself, h1 knows nothing of the client.
+        r = adm("run", "--json", "describe_client", "hostname=cli5", "nameservice=ufs")
+        self.assertEqual(r.exit, 1)
+        self.assertEqual(r.json["error"]["code"], 5)
+
+    def test_pick_route_interface_on_another_host(self):
+        # Run on h2, its sub-methods list h2's own interfaces and table.
+        r = adm("run", "--json", "--host", "h2", "pick_route_interface", "ip_addr=192.0.2.200")
+        self.assertEqual(r.exit, 0, r.stderr)
+        self.assertEqual(rows(r), [{"hostname": "h2", "net_if": "eth0", "ip_addr": "192.0.2.12"}])
+
+
+PMTAB = "/etc/saf/zsmon/_pmtab"
+
+
+def services(table):
+    """Service tag to (fields, comment) of the lines of a port monitor table;
+    only the fields before the comment that the test reads are split."""
+    out = {}
+    for line in table.splitlines():
+        if line and not line.startswith("#"):
+            body, _, comment = line.rpartition(":#")
+            out[body.split(":", 1)[0]] = (body.replace("\\:", "\0").split(":"), comment)
+    return out
+
+
+class PortdeskHostTest(unittest.TestCase):
+    """portdesk on h1, switched to h2 with its Host dialog, changes h2's
+    port services over ssh."""
+
+    def setUp(self):
+        # Three ports on h2's own /dev, one with a service.
+        net.run("h2", ["mkdir", "-p", "/dev/term"])
+        for minor, port in enumerate("abc"):
+            net.run("h2", ["mknod", "-m", "600", "/dev/term/" + port, "c", "240", str(minor)])
+        net.write("h2", {
+            "/etc/ttydefs": {"content": "9600:9600 hupcl:9600 sane hupcl::4800\n4800:4800:4800::9600\n"},
+            "/etc/saf/_sactab": {"content": "# VERSION=1\nzsmon:ttymon::0:/usr/lib/saf/ttymon\t#\n"},
+            PMTAB: {"content": "# VERSION=1\nttya:u:root:reserved:reserved:reserved:/dev/term/a:::/usr/bin/login::"
+                               "9600:ldterm,ttcompat:login\\: ::vt100:y:#Terminal - Hardwired\n"},
+        })
+
+    def test_modify_and_delete_on_the_far_host(self):
+        r = net.run("h1", [os.path.join(HERE, "..", "portdesk", "in_xhost.sh"), "python3",
+                           os.path.join(HERE, "portdesk_inhost.py"), BUILD])
+        self.assertEqual(r.exit, 0, r.stderr)
+        report = json.loads(r.stdout)
+        artifacts = os.path.join(BUILD, "tests", "remote", "artifacts")
+        os.makedirs(artifacts, exist_ok=True)
+        for name, data in report["shots"].items():
+            with open(os.path.join(artifacts, name + ".png"), "wb") as f:
+                f.write(base64.b64decode(data))
+        steps = report["steps"]
+        self.assertTrue(steps["host_closed"])
+        self.assertTrue(steps["modify_closed"])
+        after = services(steps["after_modify"])
+        self.assertEqual(set(after), {"ttya", "b"})
+        fields, comment = after["b"]
+        self.assertEqual((fields[6], comment), ("/dev/term/b", "Modem - Bidirectional"))
+        self.assertTrue(steps["warning_closed"])
+        self.assertEqual(set(services(steps["after_delete"])), {"b"})
+        self.assertEqual(set(services(net.run("h2", ["cat", PMTAB]).stdout)), {"b"})
+        self.assertEqual(report["exit"], 0, report["stderr"])
 
 
 if __name__ == "__main__":

@@ -123,23 +123,29 @@ class PurgeClientRootTest(unittest.TestCase):
         for p in [p for p in files if p.startswith(ROOT)]:
             del files[p]
         run = self.purge(files=files)
-        self.assertEqual((run.exit, run.error), (0, (37, message(CAT, 37, id_, "rm " + ROOT, os.strerror(errno.ENOENT)))))
+        # Some parts removed, one not: a failure that left the host partly changed.
+        self.assertEqual((run.exit, run.error, run.cleanup),
+                         (1, (37, message(CAT, 37, id_, "rm " + ROOT, os.strerror(errno.ENOENT))), 2))
         self.assertIsNone(run.files["/export/swap/c1"])
         self.assertIsNone(run.files["/tftpboot/" + HEX])
 
         # What rm says about a part it cannot remove is the reason; the error
         # set last is the one reported.
         run = self.purge(setup=[["mount", "-t", "tmpfs", "tmpfs", ROOT + "/usr"]], dumppath="/export/dump/none")
-        self.assertEqual(run.exit, 0)
+        self.assertEqual((run.exit, run.cleanup), (1, 2))
         self.assertEqual(run.error, (37, message(CAT, 37, id_, 'unlink("/export/dump/none")', os.strerror(errno.ENOENT))))
         self.assertIsNone(run.files["/export/swap/c1"])
         run = self.purge(setup=[["mount", "-t", "tmpfs", "tmpfs", ROOT + "/usr"]], swappath="-", dumppath="-")
-        self.assertEqual(run.exit, 0)
+        self.assertEqual((run.exit, run.cleanup), (1, 2))
         self.assertEqual(run.error[0], 37)
         self.assertTrue(run.error[1].startswith(message(CAT, 37, id_, "rm " + ROOT, "/usr/bin/rm: cannot remove")),
                         run.error[1])
         self.assertIn("/usr", run.error[1])
         self.assertIsNotNone(run.files[ROOT])
+        # Nothing removed at all: the host is unchanged.
+        run = self.purge(files=files, swappath="/export/swap/none", dumppath="-", preserve_host_info="yes")
+        self.assertEqual((run.exit, run.cleanup), (1, 1))
+        self.assertEqual(run.error[0], 37)
 
 
 class PurgeServerEntriesTest(unittest.TestCase):
