@@ -51,30 +51,35 @@ static const char *shown(const char *v) { return v ? v : "(null)"; }
     }
 }
 
+// The record's fields in the order their arguments are fetched: those of
+// every call, then those of an add or change.
+struct Field {
+    const char *name;
+    char *port_service_record::*field;
+};
+static const Field KEY_FIELDS[] = {
+    {"port", &port_service_record::port},       {"pmtag_key", &port_service_record::pmtag_key},
+    {"svctag_key", &port_service_record::svctag_key}, {"pmtag", &port_service_record::pmtag},
+    {"svctag", &port_service_record::svctag},
+};
+static const Field ADD_FIELDS[] = {
+    {"identity", &port_service_record::identity}, {"portflags", &port_service_record::portflags},
+    {"comment", &port_service_record::comment},   {"ttyflags", &port_service_record::ttyflags},
+    {"modules", &port_service_record::modules},   {"prompt", &port_service_record::prompt},
+    {"softcar", &port_service_record::softcar},   {"termtype", &port_service_record::termtype},
+    {"service", &port_service_record::service},   {"device", &port_service_record::device},
+    {"ttylabel", &port_service_record::ttylabel}, {"timeout", &port_service_record::timeout},
+};
+
 int main() {
     modem_start();
     port_service_record rec = {};
-    rec.port = fetch("port");
-    rec.pmtag_key = fetch("pmtag_key");
-    rec.svctag_key = fetch("svctag_key");
-    rec.pmtag = fetch("pmtag");
-    rec.svctag = fetch("svctag");
+    for (const Field &f : KEY_FIELDS) rec.*f.field = fetch(f.name);
     const char *flag = fetch("flag");
     int r;
     switch (flag ? flag[0] : '\0') {
     case 'a':
-        rec.identity = fetch("identity");
-        rec.portflags = fetch("portflags");
-        rec.comment = fetch("comment");
-        rec.ttyflags = fetch("ttyflags");
-        rec.modules = fetch("modules");
-        rec.prompt = fetch("prompt");
-        rec.softcar = fetch("softcar");
-        rec.termtype = fetch("termtype");
-        rec.service = fetch("service");
-        rec.device = fetch("device");
-        rec.ttylabel = fetch("ttylabel");
-        rec.timeout = fetch("timeout");
+        for (const Field &f : ADD_FIELDS) rec.*f.field = fetch(f.name);
         r = modify_modem(&rec);
         break;
     case 'e':

@@ -16,30 +16,27 @@ namespace {
 
 constexpr char TERM_DIR[] = "/dev/term";
 
-// Names compare with their runs of digits as numbers, so that ttyS2 comes
-// before ttyS10.
-bool natural_less(const std::string &a, const std::string &b) {
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
-            size_t ie = i, je = j;
-            while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie]))) ++ie;
-            while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je]))) ++je;
-            size_t ia = i, jb = j;
-            while (ia + 1 < ie && a[ia] == '0') ++ia;
-            while (jb + 1 < je && b[jb] == '0') ++jb;
-            if (ie - ia != je - jb) return ie - ia < je - jb;
-            int c = a.compare(ia, ie - ia, b, jb, je - jb);
-            if (c) return c < 0;
-            i = ie;
-            j = je;
-        } else {
-            if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
-            ++i;
-            ++j;
+// The key names are sorted by: each run of digits becomes a "0", its
+// length and its digits without leading zeros, so that a plain comparison
+// puts ttyS2 before ttyS10. A digit run compares with other characters as
+// its first digit would, since "0" is below every digit but none other.
+std::string sort_key(const std::string &name) {
+    std::string key;
+    key.reserve(name.size() + 4);
+    for (size_t i = 0; i < name.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) {
+            key += name[i++];
+            continue;
         }
+        size_t e = i;
+        while (e < name.size() && std::isdigit(static_cast<unsigned char>(name[e]))) ++e;
+        while (i + 1 < e && name[i] == '0') ++i;
+        key += '0';
+        key += static_cast<char>(std::min<size_t>(e - i, 255));
+        key.append(name, i, e - i);
+        i = e;
     }
-    return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
+    return key;
 }
 
 bool has_term_dir() {
@@ -71,27 +68,31 @@ bool read_dev_number(const std::string &path, dev_t &rdev) {
 
 }  // namespace
 
-int list_ports(std::vector<Port> &ports) {
-    ports.clear();
+int list_ports(std::vector<std::string> &names, std::string &dir) {
+    names.clear();
     bool term = has_term_dir();
-    std::string dir = term ? TERM_DIR : "/dev";
+    dir = term ? TERM_DIR : "/dev";
     DIR *d = ::opendir(dir.c_str());
     if (!d) return errno;
+    // Each name with its sort key in front, so that one sort orders them.
+    std::vector<std::string> keyed;
     errno = 0;
     while (struct dirent *e = ::readdir(d)) {
         if (e->d_name[0] == '.' || (!term && !serial_dev_name(e->d_name))) continue;
-        std::string path = dir + "/" + e->d_name;
         // The entry's type saves a stat for each of many ports; links are
         // followed to what they name.
         if (e->d_type != DT_CHR &&
-            !((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) && char_device(path, nullptr)))
+            !((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) && char_device(dir + "/" + e->d_name, nullptr)))
             continue;
-        ports.push_back({e->d_name, std::move(path)});
+        std::string name = e->d_name;
+        keyed.push_back(sort_key(name) + '\0' + name);
     }
     int err = errno;
     ::closedir(d);
     if (err) return err;
-    std::sort(ports.begin(), ports.end(), [](const Port &a, const Port &b) { return natural_less(a.name, b.name); });
+    std::sort(keyed.begin(), keyed.end());
+    names.reserve(keyed.size());
+    for (const std::string &k : keyed) names.push_back(k.substr(k.find('\0') + 1));
     return 0;
 }
 

@@ -1,11 +1,13 @@
 // The port service operations over the port monitor tables.
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -114,20 +116,35 @@ int enable_monitor(Table &sac, Line &m) {
     return write_table(SACTAB_PATH, sac) ? SP_PMENABLE : 0;
 }
 
-// The listing line of a service of monitor PMTAG of type PMTYPE.
-std::string listing_line(const std::string &pmtag, const std::string &pmtype, const Line &svc) {
+// The listing line of a service of monitor PMTAG of type PMTYPE, into OUT.
+void listing_line(const std::string &pmtag, const std::string &pmtype, const Line &svc, std::string &out) {
     const std::vector<std::string> &f = svc.fields;
-    std::vector<std::string> out = {pmtag, pmtype, f[PM_SVCTAG], f[PM_FLAGS], f[PM_IDENTITY]};
-    out.insert(out.end(), f.begin() + PM_DEVICE, f.end());
-    return format_line(out, svc.comment, true);
+    out.clear();
+    for (const std::string *v : {&pmtag, &pmtype, &f[PM_SVCTAG], &f[PM_FLAGS], &f[PM_IDENTITY]}) {
+        append_escaped(out, *v);
+        out += ':';
+    }
+    for (size_t i = PM_DEVICE; i < PM_NFIELDS; ++i) {
+        append_escaped(out, f[i]);
+        out += ':';
+    }
+    out += '#';
+    out += svc.comment;
 }
 
 // A value the tables can hold: no line breaks anywhere, known flag
 // letters, numbers where numbers belong.
+using R = port_service_record;
+constexpr char *R::*ALL_FIELDS[] = {
+    &R::pmtag_key, &R::svctag_key, &R::pmtag,   &R::pmtype,  &R::svctag,   &R::portflags, &R::identity, &R::reserved1,
+    &R::reserved2, &R::reserved3,  &R::device,  &R::ttyflags, &R::count,   &R::service,   &R::timeout,  &R::ttylabel,
+    &R::modules,   &R::prompt,     &R::dprompt, &R::termtype, &R::softcar, &R::comment,   &R::port,
+};
+static_assert(sizeof ALL_FIELDS / sizeof ALL_FIELDS[0] == sizeof(R) / sizeof(char *));
+
 bool valid_record(const port_service_record *rec, const Port &port) {
-    const char *const *all = reinterpret_cast<const char *const *>(rec);
-    for (size_t i = 0; i < sizeof *rec / sizeof(char *); ++i)
-        if (all[i] && std::strpbrk(all[i], "\n\r")) return false;
+    for (char *R::*f : ALL_FIELDS)
+        if (rec->*f && std::strpbrk(rec->*f, "\n\r")) return false;
     if (rec->pmtype && std::strcmp(rec->pmtype, "ttymon") != 0) return false;
     if (rec->device && port.device != rec->device) return false;
     if (!rec->service || rec->service[0] != '/') return false;
@@ -256,12 +273,15 @@ int modify_modem(const port_service_record *rec) {
         const Line &l = target.lines[i];
         if (l.entry && l.fields[PM_SVCTAG] == rec->svctag && !(same && i == old.line)) return SP_INVALID;
     }
-    if (listing_line(pmtag, "ttymon", svc).size() >= SP_LINE_SIZE) return SP_INVALID;
+    std::string listed;
+    listing_line(pmtag, "ttymon", svc, listed);
+    if (listed.size() >= SP_LINE_SIZE) return SP_INVALID;
 
-    // Nothing was changed so far.
+    // Nothing was changed so far. The monitor's directory is made also for
+    // a monitor of the table that has none yet.
+    std::string dir = std::string(SAF_DIR) + "/" + pmtag;
+    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return mon ? SP_PMTAB : SP_SACTAB;
     if (!mon) {
-        std::string dir = std::string(SAF_DIR) + "/" + pmtag;
-        if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return SP_SACTAB;
         if (no_sactab) sac.lines.push_back(new_table_header());
         Line m;
         m.entry = true;
@@ -303,44 +323,108 @@ int detach_modem_port(const char *pmtag, const char *svctag) {
     return write_table(pmtab_path(loc.pmtag), loc.table) ? SP_PMTAB : SP_OK;
 }
 
+namespace {
+
+// The array of port entries is mapped and filled with pages at once, in
+// huge pages where the system gives them: thousands of entries would
+// otherwise cost a page fault for every second one.
+constexpr size_t HUGE_PAGE = 2u << 20;
+
+size_t entries_span(size_t count, bool *huge) {
+    size_t bytes = (count ? count : 1) * sizeof(port_list_entry);
+    *huge = bytes >= HUGE_PAGE / 2;
+    size_t unit = *huge ? HUGE_PAGE : static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return (bytes + unit - 1) / unit * unit;
+}
+
+port_list_entry *map_entries(size_t count) {
+    bool huge;
+    size_t span = entries_span(count, &huge);
+    size_t extra = huge ? HUGE_PAGE : 0;
+    void *p = ::mmap(nullptr, span + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    char *base = static_cast<char *>(p);
+    if (huge) {
+        // Aligned to a huge page, the rest given back.
+        uintptr_t a = (reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(uintptr_t)(HUGE_PAGE - 1);
+        char *aligned = reinterpret_cast<char *>(a);
+        if (aligned > base) ::munmap(base, static_cast<size_t>(aligned - base));
+        if (size_t tail = static_cast<size_t>(base + span + extra - (aligned + span))) ::munmap(aligned + span, tail);
+        base = aligned;
+        ::madvise(base, span, MADV_HUGEPAGE);
+    }
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(base, span, MADV_POPULATE_WRITE);
+#endif
+    return reinterpret_cast<port_list_entry *>(base);
+}
+
+void copy_cut(char *dst, size_t size, const std::string &src) {
+    // A line written by hand may be longer than an entry holds: it is cut,
+    // but never inside an escaped character.
+    size_t n = std::min(src.size(), size - 1);
+    if (n < src.size()) {
+        size_t bs = 0;
+        while (bs < n && src[n - 1 - bs] == '\\') ++bs;
+        if (bs % 2) --n;
+    }
+    std::memcpy(dst, src.data(), n);
+    dst[n] = '\0';
+}
+
+}  // namespace
+
+void free_modem_ports(port_list_entry *entries, int count) {
+    if (!entries) return;
+    bool huge;
+    ::munmap(entries, entries_span(count > 0 ? static_cast<size_t>(count) : 0, &huge));
+}
+
 int enum_modem_ports(port_list_entry **entries, int flags) {
     if (!entries || flags != 0) {
         errno = EINVAL;
         return -1;
     }
     *entries = nullptr;
-    std::vector<Port> ports;
-    if (int err = list_ports(ports)) {
+    std::vector<std::string> ports;
+    std::string dir;
+    if (int err = list_ports(ports, dir)) {
         errno = err;
         return -1;
     }
     Table sac;
     if (read_table(SACTAB_PATH, SAC_NFIELDS, sac)) return SP_PMCHECK;
-    // Each device's first service, monitors in their table's order.
-    std::unordered_map<std::string, std::string> lines;
+    port_list_entry *out = map_entries(ports.size());
+    if (!out) return -1;
+    // Services name their port by its device path: the directory, a "/"
+    // and the port's name.
+    std::unordered_map<std::string_view, size_t> by_name;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        copy_cut(out[i].port, SP_PORT_SIZE, ports[i]);
+        by_name.emplace(ports[i], i);
+    }
+    dir += '/';
+    auto port_of = [&](const std::string &device) {
+        if (device.compare(0, dir.size(), dir) != 0) return by_name.end();
+        return by_name.find(std::string_view(device).substr(dir.size()));
+    };
+    // Each port gets the first service on its device, monitors taken in
+    // their table's order.
+    Line svc;
+    std::string listed;
     for (const Line &m : sac.lines) {
         if (!m.entry || !valid_tag(m.fields[SAC_TAG].c_str())) continue;
-        Table pm;
-        if (read_table(pmtab_path(m.fields[SAC_TAG]).c_str(), PM_NFIELDS, pm)) return SP_PMTAB;
-        for (const Line &l : pm.lines)
-            if (l.entry && !lines.count(l.fields[PM_DEVICE]))
-                lines.emplace(l.fields[PM_DEVICE], listing_line(m.fields[SAC_TAG], m.fields[SAC_TYPE], l));
-    }
-    auto *out = static_cast<port_list_entry *>(std::calloc(ports.empty() ? 1 : ports.size(), sizeof(port_list_entry)));
-    if (!out) return -1;
-    for (size_t i = 0; i < ports.size(); ++i) {
-        std::strncpy(out[i].port, ports[i].name.c_str(), SP_PORT_SIZE - 1);
-        auto it = lines.find(ports[i].device);
-        if (it == lines.end()) continue;
-        // A line written by hand may be longer than an entry holds: it is
-        // cut, but never inside an escaped character.
-        size_t n = std::min(it->second.size(), SP_LINE_SIZE - 1);
-        if (n < it->second.size()) {
-            size_t bs = 0;
-            while (bs < n && it->second[n - 1 - bs] == '\\') ++bs;
-            if (bs % 2) --n;
+        int err = read_lines(pmtab_path(m.fields[SAC_TAG]).c_str(), [&](std::string_view line) {
+            if (!parse_line(line, PM_NFIELDS, svc)) return;
+            auto it = port_of(svc.fields[PM_DEVICE]);
+            if (it == by_name.end() || out[it->second].pmadm[0]) return;
+            listing_line(m.fields[SAC_TAG], m.fields[SAC_TYPE], svc, listed);
+            copy_cut(out[it->second].pmadm, SP_LINE_SIZE, listed);
+        });
+        if (err) {
+            free_modem_ports(out, static_cast<int>(ports.size()));
+            return SP_PMTAB;
         }
-        std::memcpy(out[i].pmadm, it->second.data(), n);
     }
     *entries = out;
     return static_cast<int>(ports.size());

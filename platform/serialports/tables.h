@@ -1,6 +1,7 @@
 // Inside the serial-port library: the text tables and the ports.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -33,12 +34,18 @@ enum {
 // an entry of N fields.
 bool parse_line(std::string_view line, size_t n, Line &out);
 
-// The field with ":", "#" and "\" escaped.
+// The field with ":", "#" and "\" escaped, as a string or appended to S.
 std::string escape(std::string_view field);
+void append_escaped(std::string &s, std::string_view field);
 
 // FIELDS joined by ":", each escaped, then a "#" and COMMENT. A service
 // line has a ":" before the "#", a monitor line a tab.
 std::string format_line(const std::vector<std::string> &fields, std::string_view comment, bool pmtab);
+
+// Calls FN with each line of the file at PATH, without its newline. 0: read
+// (a file that does not exist has no lines and sets MISSING); else the
+// error number.
+int read_lines(const char *path, const std::function<void(std::string_view)> &fn, bool *missing = nullptr);
 
 // Reads the table at PATH of entries of N fields. 0: read (a file that
 // does not exist is an empty table and sets MISSING); else the error number.
@@ -59,8 +66,9 @@ struct Port {
     std::string device;
 };
 
-// The host's ports in name order. 0 or the error number.
-int list_ports(std::vector<Port> &ports);
+// The names of the host's ports in name order, and the directory that
+// holds their devices ("/dev/term" or "/dev"). 0 or the error number.
+int list_ports(std::vector<std::string> &names, std::string &dir);
 
 // The port called NAME; false when there is none.
 bool find_port(const char *name, Port &port, dev_t &rdev);

@@ -65,7 +65,7 @@ def read_file(path):
         return None
     st = os.lstat(path)
     entry = {"mode": oct(st.st_mode & 0o7777)[2:], "siblings": sorted(os.listdir(os.path.dirname(path))),
-             "uid": st.st_uid, "gid": st.st_gid,
+             "uid": st.st_uid, "gid": st.st_gid, "owner": [st.st_uid, st.st_gid],
              "type": ("link" if stat.S_ISLNK(st.st_mode) else "dir" if stat.S_ISDIR(st.st_mode)
                       else "chr" if stat.S_ISCHR(st.st_mode) else "file")}
     entry["kind"] = stat.filemode(st.st_mode)[0]  # "-" file, "d", "l" link, "p" FIFO, "c", "b" device

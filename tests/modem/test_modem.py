@@ -1,10 +1,12 @@
 """The modem port methods, run on test hosts with ports of their own."""
 import os
+import re
+import shlex
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hosts"))
-from harness import adm_in_host, adm_steps_in_host, file  # noqa: E402
+from harness import ADM, adm_in_host, adm_steps_in_host, file  # noqa: E402
 
 TAB = "\t"
 TTYDEFS = file("# speeds\n9600:9600 hupcl:9600 sane hupcl::4800\n  contty : 9600 : 9600 ::contty\n")
@@ -180,6 +182,18 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual((listed["comment"], listed["prompt"]), (comment, "Login\\: #$ "))
         self.assertEqual(services(runs[0], "ttymon0")[0]["comment"], comment)
 
+    def test_changes_made_at_once_lose_nothing(self):
+        n = 24
+        add = " ".join(shlex.quote(a) for a in (ADM, "run") + attach("PORT", svctag="SVC"))
+        add = add.replace("PORT", "p$i").replace("SVC", "s$i")
+        script = "for i in $(seq 0 %d); do %s >/dev/null 2>&1 & done; wait; cat /etc/saf/ttymon0/_pmtab" % (n - 1, add)
+        files = {"/etc/ttydefs": TTYDEFS}
+        files.update(host_ports(*["p%d" % i for i in range(n)]))
+        run = adm_in_host(*ENUM, files=files, private_dev=True, after=[["bash", "-c", script]])
+        lines = [line for line in run.after[0].splitlines() if not line.startswith("#")]
+        self.assertEqual(sorted(split_fields(line, len(PMTAB))[0][0] for line in lines),
+                         sorted("s%d" % i for i in range(n)))
+
     def test_disabled_monitor_is_enabled(self):
         files = {SACTAB: file("ttymon0:ttymon:d:0:/usr/lib/saf/ttymon\t#\n"),
                  "/etc/saf/ttymon0/_pmtab": file("")}
@@ -242,6 +256,15 @@ class ArgumentTest(unittest.TestCase):
                 self.assertEqual((run.exit, run.error, run.cleanup), (1, error, 1))
                 self.assertEqual(run.content(SACTAB), before.get(SACTAB))
                 self.assertEqual(run.content("/etc/saf/ttymon0/_pmtab"), before.get("/etc/saf/ttymon0/_pmtab"))
+
+    def test_kernel_console(self):
+        names = open("/sys/class/tty/console/active").read().split()
+        serial = [n for n in names if not re.fullmatch(r"tty\d*", n)]
+        if not serial:
+            self.skipTest("the kernel's console is no serial port here")
+        major, minor = open("/sys/class/tty/%s/dev" % serial[0]).read().split(":")
+        run = in_host([attach("con")], files={"/dev/term/con": {"chr": [int(major), int(minor)]}})[0]
+        self.assertEqual((run.exit, run.error, run.files[SACTAB]), (1, (21, CONSOLE_MSG), None))
 
     def test_disable_always_succeeds(self):
         run = in_host([attach("a", "disable")], read=("/etc/saf",))[0]

@@ -21,7 +21,9 @@
 #include <cstddef>
 
 // A port service as the modem methods hand it over. Every field is a
-// NUL-terminated string or null for "no value".
+// NUL-terminated string or null for "no value". Of a service that is
+// changed, the fields the modem methods never fill (type, reserved, count,
+// disable prompt) keep their values where they are null.
 struct port_service_record {
     char *pmtag_key;   // 1: port monitor of the service to change (null: none yet)
     char *svctag_key;  // 2: service tag of the service to change (null: none yet)
@@ -30,17 +32,17 @@ struct port_service_record {
     char *svctag;      // 5: service tag
     char *portflags;   // 6: service flags: "u" utmp entry, "x" disabled
     char *identity;    // 7: user the service runs as (null: root)
-    char *reserved1;   // 8-10: the three reserved fields (null: "reserved")
+    char *reserved1;   // 8-10: the three reserved fields (new service, null: "reserved")
     char *reserved2;
     char *reserved3;
     char *device;      // 11: device path (null: the port's device)
     char *ttyflags;    // 12: "b" bidirectional, "c" connect on carrier, "h" no hang-up, "I" initialize only
-    char *count;       // 13: newlines to wait for before the prompt (null: none)
+    char *count;       // 13: newlines to wait for before the prompt
     char *service;     // 14: program run on the port
     char *timeout;     // 15: seconds before an idle line is closed (null: never)
     char *ttylabel;    // 16: the /etc/ttydefs entry
     char *modules;     // 17: streams modules, comma-separated
-    char *prompt;      // 18: login prompt (null: "login: ")
+    char *prompt;      // 18: login prompt
     char *dprompt;     // 19: message shown while the service is disabled
     char *termtype;    // 20: terminal type
     char *softcar;     // 21: software carrier, "y" or "n" (null: "n")
@@ -93,7 +95,8 @@ int disable_modem(const port_service_record *rec);
 int detach_modem_port(const char *pmtag, const char *svctag);
 
 // Lists every port in name order with its service into a new array of
-// entries, contiguous, that the caller frees with free(). FLAGS must be 0.
-// Result: the number of entries, or negative (SP_PMCHECK, SP_PMTAB, or -1
-// with errno set) on failure.
+// entries, contiguous, that the caller releases with free_modem_ports.
+// FLAGS must be 0. Result: the number of entries, or negative (SP_PMCHECK,
+// SP_PMTAB, or -1 with errno set) on failure.
 int enum_modem_ports(port_list_entry **entries, int flags);
+void free_modem_ports(port_list_entry *entries, int count);
