@@ -75,12 +75,20 @@ int cmd_help(int argc, char **argv) {
 // Rows on standard output; the error and cleanliness on standard error,
 // each line after PREFIX.
 void print_human(const adm::Result &res, const std::string &prefix = "") {
+    // Built whole and written once: a listing may have thousands of rows.
+    std::string out;
     bool first = true;
     for (const adm::Row &row : res.rows) {
-        if (!first) put("\n");
+        if (!first) out += '\n';
         first = false;
-        for (const adm::Arg &a : row) put(a.name + "=" + a.value.value_or("") + "\n");
+        for (const adm::Arg &a : row) {
+            out += a.name;
+            out += '=';
+            if (a.value) out += *a.value;
+            out += '\n';
+        }
     }
+    put(out);
     if (res.has_error)
         std::fprintf(stderr, "%s%s %d: %s\n", prefix.c_str(), res.exit == 0 ? "warning" : "error", res.code,
                      res.message.c_str());
@@ -199,7 +207,9 @@ int cmd_run(int argc, char **argv) {
     }
     if (hosts.size() > 1) return print_many(run_on_hosts(hosts, parallel, cls, method, args), json);
 
-    adm::Result res = adm::run_method(hosts.empty() ? "" : hosts[0], cls, method, args);
+    // Never freed: the process ends once it is printed, and a listing of
+    // thousands of rows would take as long to free as to print.
+    static const adm::Result &res = *new adm::Result(adm::run_method(hosts.empty() ? "" : hosts[0], cls, method, args));
     if (res.exit == 2) {
         std::fprintf(stderr, "adm: %s\n", res.failure.c_str());
         return 2;

@@ -31,6 +31,20 @@ bool is_file(const std::string &p) {
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// An installed method: an executable plain file.
+bool is_method(const std::string &p) { return is_file(p) && ::access(p.c_str(), X_OK) == 0; }
+
+// The entries of DIR whose names are words (class or method names).
+std::vector<std::string> word_entries(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = ::opendir(dir.c_str())) {
+        while (struct dirent *e = ::readdir(d))
+            if (valid_word(e->d_name)) names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
 std::string self_dir() {
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -66,9 +80,13 @@ std::string find_method(const std::string &cls, const std::string &method, std::
         if (lookup(cls) || (cls == "system" && lookup("base_system"))) return "";
         return "no method " + method + " in class " + cls;
     }
+    // One look per class for this method, not a listing of every method.
     std::vector<std::string> classes;
-    for (const auto &[c, m] : installed_methods(""))
-        if (m == method && std::find(classes.begin(), classes.end(), c) == classes.end()) classes.push_back(c);
+    for (const auto &d : dirs)
+        for (const auto &c : word_entries(d))
+            if (is_method(d + "/" + c + "/" + method) && std::find(classes.begin(), classes.end(), c) == classes.end())
+                classes.push_back(c);
+    std::sort(classes.begin(), classes.end());
     if (classes.empty()) return "no such method: " + method;
     if (classes.size() > 1) {
         std::string list;
@@ -240,21 +258,11 @@ std::string data_file(const std::string &name) {
 
 std::vector<std::pair<std::string, std::string>> installed_methods(const std::string &only_class) {
     std::vector<std::pair<std::string, std::string>> found;
-    auto entries = [](const std::string &dir) {
-        std::vector<std::string> names;
-        if (DIR *d = ::opendir(dir.c_str())) {
-            while (struct dirent *e = ::readdir(d))
-                if (valid_word(e->d_name)) names.push_back(e->d_name);
-            ::closedir(d);
-        }
-        return names;
-    };
     for (const auto &dir : class_dirs())
-        for (const auto &cls : entries(dir)) {
+        for (const auto &cls : word_entries(dir)) {
             if ((!only_class.empty() && cls != only_class) || !is_dir(dir + "/" + cls)) continue;
-            for (const auto &m : entries(dir + "/" + cls))
-                if (is_file(dir + "/" + cls + "/" + m) && ::access((dir + "/" + cls + "/" + m).c_str(), X_OK) == 0)
-                    found.emplace_back(cls, m);
+            for (const auto &m : word_entries(dir + "/" + cls))
+                if (is_method(dir + "/" + cls + "/" + m)) found.emplace_back(cls, m);
         }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());

@@ -68,6 +68,14 @@ bool flush_records() {
     return ok;
 }
 
+// An empty writer for one record, its buffer kept from record to record:
+// outputs are set by the hundred thousand.
+adm::Writer &record_writer() {
+    static adm::Writer &w = *new adm::Writer;
+    w.clear();
+    return w;
+}
+
 bool send_records(const adm::Writer &w) {
     // A fork handler marks children, rather than a process id call per
     // record: a method may set hundreds of thousands of values.
@@ -148,7 +156,7 @@ int adm_args_set(const char *name, int type, size_t length, const char *value) {
     if (int s = start()) return s;
     if (type != ADM_STRING) return ADM_ERR_BADTYPE;
     if (!name || !*name || std::strlen(name) > ADM_MAX_NAMESIZE) return ADM_ERR_BADNAME;
-    adm::Writer w;
+    adm::Writer &w = record_writer();
     w.tag(adm::TAG_SET);
     w.str(name);
     w.str(value ? value : "", value ? length : 0);
@@ -157,7 +165,7 @@ int adm_args_set(const char *name, int type, size_t length, const char *value) {
 
 int adm_args_markr(void) {
     if (int s = start()) return s;
-    adm::Writer w;
+    adm::Writer &w = record_writer();
     w.tag(adm::TAG_ROW);
     return send_records(w) ? ADM_SUCCESS : ADM_ERR_NOCHANNEL;
 }
