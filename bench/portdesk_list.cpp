@@ -38,9 +38,9 @@ void make_ports(int n) {
               makedev(240 + i / 256, static_cast<unsigned>(i % 256)));
         // Every other port has a service.
         if (i % 2 == 0)
-            pmtab << "s" << i << ":u:root:::" << ":/dev/term/" << port
-                  << ":::/usr/bin/login::9600:ldterm,ttcompat:login\\: ::vt100:y:#port " << i
-                  << "\n";
+            pmtab << "s" << i << ":u:root:::"
+                  << ":/dev/term/" << port
+                  << ":::/usr/bin/login::9600:ldterm,ttcompat:login\\: ::vt100:y:#port " << i << "\n";
     }
 }
 
@@ -61,8 +61,7 @@ double run_method(const std::string &adm) {
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid;
-    if (posix_spawn(&pid, adm.c_str(), &fa, nullptr, const_cast<char **>(argv), environ) != 0)
-        return -1;
+    if (posix_spawn(&pid, adm.c_str(), &fa, nullptr, const_cast<char **>(argv), environ) != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     double t = seconds_since(t0);
@@ -83,8 +82,7 @@ int main(int argc, char **argv) {
     int one = 0, two = 0;
     portdesk_start(&argc, argv);
     message_hook = ok_hook;
-    std::printf("%8s %14s %14s %8s %14s\n", "ports", "method ms", "refresh ms", "ratio",
-                "listing ms");
+    std::printf("%8s %14s %14s %8s %14s\n", "ports", "method ms", "refresh ms", "ratio", "listing ms");
     for (int n : {1000, 2000}) {
         make_ports(n);
         std::vector<double> m, r, s;
@@ -109,8 +107,7 @@ int main(int argc, char **argv) {
             return 1;
         }
         double mm = median(m), rr = median(r);
-        std::printf("%8d %14.2f %14.2f %8.2f %14.2f\n", n, mm * 1e3, rr * 1e3, rr / mm,
-                    median(s) * 1e3);
+        std::printf("%8d %14.2f %14.2f %8.2f %14.2f\n", n, mm * 1e3, rr * 1e3, rr / mm, median(s) * 1e3);
         (n == 1000 ? one : two) = static_cast<int>(rr * 1e6);
     }
     std::printf("refresh time 2000/1000 ports: %.2f\n", static_cast<double>(two) / one);

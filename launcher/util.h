@@ -18,16 +18,14 @@ using Entry = std::vector<std::string>;
 
 // Reads every complete entry of `fields` words; false when the file cannot
 // be read.
-bool read_entries(const char *path, std::size_t fields,
-                  std::vector<Entry> &entries);
+bool read_entries(const char *path, std::size_t fields, std::vector<Entry> &entries);
 
 // Changes a registry under its lock: reads it, lets `change` edit the
 // entries, and puts the result in place through a temporary file and a
 // rename. `change` returns the operation's result and may set `keep_old`
 // to leave the file untouched. -199 when any file step fails.
-int rewrite_registry(
-    const char *path, std::size_t fields,
-    const std::function<int(std::vector<Entry> &, bool &keep_old)> &change);
+int rewrite_registry(const char *path, std::size_t fields,
+                     const std::function<int(std::vector<Entry> &, bool &keep_old)> &change);
 
 // The library's copy-out rule: 0 when value fits in len bytes, else the
 // cut value and -104.
@@ -48,12 +46,13 @@ char **dup_list(const std::vector<const std::string *> &strings);
 
 // Runs body, turning any exception into `on_failure` so none crosses the C
 // interface.
-template <typename T, typename F> T guarded(T on_failure, F &&body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return on_failure;
-  }
+template <typename T, typename F>
+T guarded(T on_failure, F &&body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return on_failure;
+    }
 }
 
-} // namespace launcher
+}  // namespace launcher

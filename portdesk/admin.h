@@ -31,8 +31,8 @@ extern exception_struct exception;
 enum {
     EXC_METHOD_FAILED = 201,  // a modem method or the framework failed
     EXC_INVALID_CHAR = 202,
-    EXC_BAD_HOST = 203,       // a host context cannot be built
-    EXC_BAD_LISTING = 204,    // a listing line cannot be read
+    EXC_BAD_HOST = 203,     // a host context cannot be built
+    EXC_BAD_LISTING = 204,  // a listing line cannot be read
     EXC_NOT_FOUND = 206,
 };
 

@@ -10,8 +10,23 @@
 namespace {
 
 enum {
-    F_PMTAG, F_PMTYPE, F_SVCTAG, F_FLAGS, F_IDENTITY, F_DEVICE, F_TTYFLAGS, F_COUNT, F_SERVICE,
-    F_TIMEOUT, F_TTYLABEL, F_MODULES, F_PROMPT, F_DPROMPT, F_TERMTYPE, F_SOFTCAR, F_COUNT_ALL
+    F_PMTAG,
+    F_PMTYPE,
+    F_SVCTAG,
+    F_FLAGS,
+    F_IDENTITY,
+    F_DEVICE,
+    F_TTYFLAGS,
+    F_COUNT,
+    F_SERVICE,
+    F_TIMEOUT,
+    F_TTYLABEL,
+    F_MODULES,
+    F_PROMPT,
+    F_DPROMPT,
+    F_TERMTYPE,
+    F_SOFTCAR,
+    F_COUNT_ALL
 };
 
 bool has(const std::string &s, char c) { return s.find(c) != std::string::npos; }
@@ -35,8 +50,7 @@ bool parse_listing_line(const std::string &line, SerialPort &p) {
             cur += c;
         }
     }
-    if (i >= line.size() || line[i] != '#' || f[F_PMTAG].empty() || f[F_SVCTAG].empty())
-        return false;
+    if (i >= line.size() || line[i] != '#' || f[F_PMTAG].empty() || f[F_SVCTAG].empty()) return false;
     std::string comment = line.substr(i + 1);
     while (!comment.empty() && comment.back() == '\n') comment.pop_back();
 

@@ -24,13 +24,11 @@ namespace {
 struct ModifyRecord {
     Widget parent, shell, dialog, bigrc;
     Widget form2, menu1, menu1_p1, menu1_p1_b[5], label5, rowColumn1, level[3], separatorGadget1;
-    Widget form5, label6, label7, toggleButtonGadget4, menu3, menu3_p1, label8, textField1,
-        separatorGadget2;
-    Widget form6, labelGadget1, toggleButtonGadget5, toggleButtonGadget6, toggleButtonGadget7,
-        labelGadget2, textField2, labelGadget3, textField3, labelGadget4, label9, menu4, menu4_p1,
-        separatorGadget3;
-    Widget form7, labelGadget5, toggleButtonGadget8, toggleButtonGadget9, labelGadget6,
-        textField4, labelGadget7, textField5, menu5, menu5_p1, timeoutNever, separatorGadget4;
+    Widget form5, label6, label7, toggleButtonGadget4, menu3, menu3_p1, label8, textField1, separatorGadget2;
+    Widget form6, labelGadget1, toggleButtonGadget5, toggleButtonGadget6, toggleButtonGadget7, labelGadget2,
+        textField2, labelGadget3, textField3, labelGadget4, label9, menu4, menu4_p1, separatorGadget3;
+    Widget form7, labelGadget5, toggleButtonGadget8, toggleButtonGadget9, labelGadget6, textField4,
+        labelGadget7, textField5, menu5, menu5_p1, timeoutNever, separatorGadget4;
     Widget form8, pushButton2, pushButton3, pushButton9, pushButton10, pushButton11;
     // The current "Other..." item of the Baud Rate and Port Monitor Tag menus.
     Widget baudOther, pmOther;
@@ -87,8 +85,10 @@ void attach(Widget w, const std::vector<std::pair<const char *, long>> &res) {
 // A separator across FORM, OFFSET below ABOVE.
 Widget separator_under(const char *name, Widget form, Widget above, int offset) {
     Widget w = mk(name, xmSeparatorGadgetClass, form);
-    attach(w, {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, W(above)},
-               {XmNtopOffset, offset}, {XmNleftAttachment, XmATTACH_FORM},
+    attach(w, {{XmNtopAttachment, XmATTACH_WIDGET},
+               {XmNtopWidget, W(above)},
+               {XmNtopOffset, offset},
+               {XmNleftAttachment, XmATTACH_FORM},
                {XmNrightAttachment, XmATTACH_FORM}});
     return w;
 }
@@ -154,12 +154,16 @@ void levelCB(Widget, XtPointer data, XtPointer call) {
     if (!cbs || !cbs->set) return;
     int level = static_cast<int>(reinterpret_cast<long>(data));
     rec->levelNow = level;
-    XtVaSetValues(rec->shell, XmNminHeight, XtUnspecifiedShellInt, XmNmaxHeight,
-                  XtUnspecifiedShellInt, XmNminWidth, XtUnspecifiedShellInt, nullptr);
-    if (level >= 1) XtManageChild(rec->form6);
-    else XtUnmanageChild(rec->form6);
-    if (level >= 2) XtManageChild(rec->form7);
-    else XtUnmanageChild(rec->form7);
+    XtVaSetValues(rec->shell, XmNminHeight, XtUnspecifiedShellInt, XmNmaxHeight, XtUnspecifiedShellInt,
+                  XmNminWidth, XtUnspecifiedShellInt, nullptr);
+    if (level >= 1)
+        XtManageChild(rec->form6);
+    else
+        XtUnmanageChild(rec->form6);
+    if (level >= 2)
+        XtManageChild(rec->form7);
+    else
+        XtUnmanageChild(rec->form7);
     Dimension h = 0, w = 0;
     if (XtIsRealized(rec->shell)) {
         XtVaGetValues(rec->shell, XmNheight, &h, XmNwidth, &w, nullptr);
@@ -177,12 +181,27 @@ void levelCB(Widget, XtPointer data, XtPointer call) {
 
 void serviceEnableCB(Widget, XtPointer, XtPointer) {
     Boolean on = XmToggleButtonGadgetGetState(rec->toggleButtonGadget4);
-    for (Widget w : {rec->menu1, rec->menu3, rec->label8, rec->textField1, rec->labelGadget1,
-                     rec->toggleButtonGadget5, rec->toggleButtonGadget6, rec->toggleButtonGadget7,
-                     rec->labelGadget2, rec->textField2, rec->labelGadget3, rec->textField3,
-                     rec->menu4, rec->labelGadget5, rec->toggleButtonGadget8,
-                     rec->toggleButtonGadget9, rec->labelGadget6, rec->textField4,
-                     rec->labelGadget7, rec->textField5, rec->menu5})
+    for (Widget w : {rec->menu1,
+                     rec->menu3,
+                     rec->label8,
+                     rec->textField1,
+                     rec->labelGadget1,
+                     rec->toggleButtonGadget5,
+                     rec->toggleButtonGadget6,
+                     rec->toggleButtonGadget7,
+                     rec->labelGadget2,
+                     rec->textField2,
+                     rec->labelGadget3,
+                     rec->textField3,
+                     rec->menu4,
+                     rec->labelGadget5,
+                     rec->toggleButtonGadget8,
+                     rec->toggleButtonGadget9,
+                     rec->labelGadget6,
+                     rec->textField4,
+                     rec->labelGadget7,
+                     rec->textField5,
+                     rec->menu5})
         XtSetSensitive(w, on);
 }
 
@@ -202,7 +221,8 @@ std::string current_label(Widget menu) {
 }
 
 void store_checked(AdminString &dst, const std::string &v, int msg, const char *def) {
-    if (def && check_for_colon(v.c_str())) raise_exception(EXC_INVALID_CHAR, MSG(msg, def), EXCEPTION_RECOVERABLE);
+    if (def && check_for_colon(v.c_str()))
+        raise_exception(EXC_INVALID_CHAR, MSG(msg, def), EXCEPTION_RECOVERABLE);
     dst = v;
 }
 
@@ -251,8 +271,8 @@ void applyCB(Widget, XtPointer data, XtPointer) {
                         std::unique_ptr<SerialPort> found;
                         SerialPort *target = work.get();
                         if (row.has_service) {
-                            found.reset(svc->find_port_service(
-                                row.port.c_str(), row.pmtag.c_str(), row.svctag.c_str()));
+                            found.reset(svc->find_port_service(row.port.c_str(), row.pmtag.c_str(),
+                                                               row.svctag.c_str()));
                             if (!found)
                                 raise_exception(EXC_NOT_FOUND, MSG(24, "Service not found."),
                                                 EXCEPTION_RECOVERABLE);
@@ -279,8 +299,10 @@ void applyCB(Widget, XtPointer data, XtPointer) {
                         target->create_utmp = s.utmp;
                         target->connect_on_carrier = s.carrier;
                         svc->modify_port_service(*target);
-                        if (s.enabled) svc->enable_port_service(*target);
-                        else svc->disable_port_service(*target);
+                        if (s.enabled)
+                            svc->enable_port_service(*target);
+                        else
+                            svc->disable_port_service(*target);
                     }))
                     failed = true;
             }
@@ -329,7 +351,7 @@ void check_menu(Widget menu, const char *text, XtCallbackProc handler, int attac
         if (last) XtDestroyWidget(last);
         found = menu_item("item", pulldown, text, attach_cb ? handler : nullptr);
         // "Other..." must open its picker whichever handler the caller gave.
-        XtCallbackProc other_cb = handler ? handler
+        XtCallbackProc other_cb = handler                     ? handler
                                   : rec && menu == rec->menu3 ? baudRateCB
                                   : rec && menu == rec->menu4 ? portMonTagCB
                                                               : nullptr;
@@ -342,8 +364,10 @@ void check_menu(Widget menu, const char *text, XtCallbackProc handler, int attac
 
 void open_modifyDialog() {
     set_frame_busy(serialTopLevel);
-    if (!modifyDialog) modifyDialog = create_modifyDialog(serialTopLevel);
-    else UxPopupInterface(rec->shell, XtGrabNone);
+    if (!modifyDialog)
+        modifyDialog = create_modifyDialog(serialTopLevel);
+    else
+        UxPopupInterface(rec->shell, XtGrabNone);
     UxPopupInterface(modifyDialog, XtGrabNone);
     modifyInit(modifyDialog);
     set_frame_unbusy(serialTopLevel);
@@ -367,8 +391,7 @@ void modifyInit(Widget dialog) {
         std::unique_ptr<SerialPort> found;
         SerialPort *target = work.get();
         if (row.has_service) {
-            found.reset(
-                svc->find_port_service(row.port.c_str(), row.pmtag.c_str(), row.svctag.c_str()));
+            found.reset(svc->find_port_service(row.port.c_str(), row.pmtag.c_str(), row.svctag.c_str()));
             target = found.get();
         }
         if (!target) raise_exception(EXC_NOT_FOUND, MSG(24, "Service not found."), EXCEPTION_RECOVERABLE);
@@ -379,14 +402,13 @@ void modifyInit(Widget dialog) {
             set_label(rec->label7, MSG(22, "multiple"));
             set_label(rec->label9, MSG(22, "multiple"));
         }
-        XmToggleButtonGadgetSetState(rec->toggleButtonGadget4,
-                                     target->service_state != SERVICE_DISABLED, True);
+        XmToggleButtonGadgetSetState(rec->toggleButtonGadget4, target->service_state != SERVICE_DISABLED,
+                                     True);
         check_menu(rec->menu4, string_to_char_star(target->pmtag), portMonTagCB, 1);
         check_menu(rec->menu3, string_to_char_star(target->baud_rate), baudRateCB, 1);
         XmTextFieldSetString(rec->textField2, const_cast<char *>(string_to_char_star(target->prompt)));
         XmTextFieldSetString(rec->textField3, const_cast<char *>(string_to_char_star(target->comment)));
-        XmTextFieldSetString(rec->textField1,
-                             const_cast<char *>(string_to_char_star(target->terminal_type)));
+        XmTextFieldSetString(rec->textField1, const_cast<char *>(string_to_char_star(target->terminal_type)));
         XmTextFieldSetString(rec->textField4, const_cast<char *>(string_to_char_star(target->service)));
         XmTextFieldSetString(rec->textField5, const_cast<char *>(string_to_char_star(target->modules)));
         set_toggle(rec->toggleButtonGadget5, target->initialize_only);
@@ -409,72 +431,85 @@ void modifyInit(Widget dialog) {
 Widget create_modifyDialog(Widget parent) {
     rec = new ModifyRecord();
     rec->parent = parent;
-    rec->shell = XtVaCreatePopupShell("modifyDialog_shell", xmDialogShellWidgetClass, parent,
-                                      XmNtitle, MSG(38, "modifyDialog"), nullptr);
+    rec->shell = XtVaCreatePopupShell("modifyDialog_shell", xmDialogShellWidgetClass, parent, XmNtitle,
+                                      MSG(38, "modifyDialog"), nullptr);
     XmString title = xms(MSG(39, "Serial Port Manager: Modify"));
-    rec->dialog = XtVaCreateWidget("modifyDialog", xmFormWidgetClass, rec->shell, XmNunitType,
-                                   XmPIXELS, XmNdialogTitle, title, XmNautoUnmanage, False,
-                                   nullptr);
+    rec->dialog = XtVaCreateWidget("modifyDialog", xmFormWidgetClass, rec->shell, XmNunitType, XmPIXELS,
+                                   XmNdialogTitle, title, XmNautoUnmanage, False, nullptr);
     XmStringFree(title);
     rec->bigrc = XtVaCreateManagedWidget(
-        "bigrc", xmRowColumnWidgetClass, rec->dialog, XmNorientation, XmVERTICAL, XmNnumColumns,
-        1, XmNspacing, 2, XmNmarginWidth, 1, XmNmarginHeight, 1, XmNtopAttachment, XmATTACH_FORM,
-        XmNtopOffset, 1, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 1, XmNrightAttachment,
-        XmATTACH_FORM, XmNrightOffset, 1, XmNentryAlignment, XmALIGNMENT_BEGINNING, nullptr);
+        "bigrc", xmRowColumnWidgetClass, rec->dialog, XmNorientation, XmVERTICAL, XmNnumColumns, 1,
+        XmNspacing, 2, XmNmarginWidth, 1, XmNmarginHeight, 1, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset,
+        1, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 1, XmNrightAttachment, XmATTACH_FORM,
+        XmNrightOffset, 1, XmNentryAlignment, XmALIGNMENT_BEGINNING, nullptr);
 
     // Top: template and detail level.
-    rec->form2 = XtVaCreateManagedWidget("form2", xmFormWidgetClass, rec->bigrc, XmNmarginWidth,
-                                         10, nullptr);
+    rec->form2 = XtVaCreateManagedWidget("form2", xmFormWidgetClass, rec->bigrc, XmNmarginWidth, 10, nullptr);
     rec->menu1 = option_menu("menu1", rec->form2, rec->menu1_p1, MSG(42, "Template:"));
-    attach(rec->menu1, {{XmNleftAttachment, XmATTACH_FORM}, {XmNleftOffset, 35},
-                        {XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, 15}});
+    attach(rec->menu1, {{XmNleftAttachment, XmATTACH_FORM},
+                        {XmNleftOffset, 35},
+                        {XmNtopAttachment, XmATTACH_FORM},
+                        {XmNtopOffset, 15}});
     static const int tmsg[5] = {33, 40, 41, 36, 37};
-    static const char *tdef[5] = {"Terminal - Hardwired", "Modem - Dial in Only",
-                                  "Modem - Dial out Only", "Modem - Bidirectional",
-                                  "Initialize Only - No Connection"};
+    static const char *tdef[5] = {"Terminal - Hardwired", "Modem - Dial in Only", "Modem - Dial out Only",
+                                  "Modem - Bidirectional", "Initialize Only - No Connection"};
     for (long i = 0; i < 5; ++i) {
         std::string name = "menu1_p1_b" + std::to_string(i + 1);
-        rec->menu1_p1_b[i] = menu_item(name.c_str(), rec->menu1_p1, MSG(tmsg[i], tdef[i]),
-                                       templateCB, reinterpret_cast<XtPointer>(i));
+        rec->menu1_p1_b[i] = menu_item(name.c_str(), rec->menu1_p1, MSG(tmsg[i], tdef[i]), templateCB,
+                                       reinterpret_cast<XtPointer>(i));
     }
     rec->label5 = mk("label5", xmLabelWidgetClass, rec->form2, MSG(43, "Detail:"));
-    attach(rec->label5, {{XmNalignment, XmALIGNMENT_END}, {XmNleftAttachment, XmATTACH_WIDGET},
-                         {XmNleftWidget, W(rec->menu1)}, {XmNleftOffset, 80},
-                         {XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, 21}});
+    attach(rec->label5, {{XmNalignment, XmALIGNMENT_END},
+                         {XmNleftAttachment, XmATTACH_WIDGET},
+                         {XmNleftWidget, W(rec->menu1)},
+                         {XmNleftOffset, 80},
+                         {XmNtopAttachment, XmATTACH_FORM},
+                         {XmNtopOffset, 21}});
     rec->rowColumn1 = XmCreateRadioBox(rec->form2, const_cast<char *>("rowColumn1"), nullptr, 0);
-    attach(rec->rowColumn1, {{XmNorientation, XmHORIZONTAL}, {XmNleftAttachment, XmATTACH_WIDGET},
-                             {XmNleftWidget, W(rec->label5)}, {XmNleftOffset, 5},
-                             {XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, 15}});
+    attach(rec->rowColumn1, {{XmNorientation, XmHORIZONTAL},
+                             {XmNleftAttachment, XmATTACH_WIDGET},
+                             {XmNleftWidget, W(rec->label5)},
+                             {XmNleftOffset, 5},
+                             {XmNtopAttachment, XmATTACH_FORM},
+                             {XmNtopOffset, 15}});
     XtManageChild(rec->rowColumn1);
     static const int lmsg[3] = {44, 45, 46};
     static const char *ldef[3] = {"Basic", "More", "Expert"};
     for (long i = 0; i < 3; ++i) {
         std::string name = "toggleButtonGadget" + std::to_string(i + 1);
-        rec->level[i] = mk(name.c_str(), xmToggleButtonGadgetClass, rec->rowColumn1,
-                           MSG(lmsg[i], ldef[i]));
-        XtAddCallback(rec->level[i], XmNvalueChangedCallback, levelCB,
-                      reinterpret_cast<XtPointer>(i));
+        rec->level[i] = mk(name.c_str(), xmToggleButtonGadgetClass, rec->rowColumn1, MSG(lmsg[i], ldef[i]));
+        XtAddCallback(rec->level[i], XmNvalueChangedCallback, levelCB, reinterpret_cast<XtPointer>(i));
     }
     rec->separatorGadget1 = separator_under("separatorGadget1", rec->form2, rec->menu1, 15);
 
     // Basic.
     rec->form5 = XtVaCreateManagedWidget("form5", xmFormWidgetClass, rec->bigrc, nullptr);
     rec->label6 = mk("label6", xmLabelWidgetClass, rec->form5, MSG(47, "Port:"));
-    attach(rec->label6, {{XmNalignment, XmALIGNMENT_END}, {XmNleftAttachment, XmATTACH_FORM},
-                         {XmNleftOffset, 70}, {XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, 20}});
+    attach(rec->label6, {{XmNalignment, XmALIGNMENT_END},
+                         {XmNleftAttachment, XmATTACH_FORM},
+                         {XmNleftOffset, 70},
+                         {XmNtopAttachment, XmATTACH_FORM},
+                         {XmNtopOffset, 20}});
     rec->label7 = mk("label7", xmLabelWidgetClass, rec->form5, MSG(22, "multiple"));
-    attach(rec->label7, {{XmNalignment, XmALIGNMENT_BEGINNING}, {XmNleftAttachment, XmATTACH_WIDGET},
-                         {XmNleftWidget, W(rec->label6)}, {XmNleftOffset, 7},
-                         {XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, 20}});
+    attach(rec->label7, {{XmNalignment, XmALIGNMENT_BEGINNING},
+                         {XmNleftAttachment, XmATTACH_WIDGET},
+                         {XmNleftWidget, W(rec->label6)},
+                         {XmNleftOffset, 7},
+                         {XmNtopAttachment, XmATTACH_FORM},
+                         {XmNtopOffset, 20}});
     rec->toggleButtonGadget4 =
         mk("toggleButtonGadget4", xmToggleButtonGadgetClass, rec->form5, MSG(48, "Service Enable"));
-    attach(rec->toggleButtonGadget4,
-           {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, W(rec->label6)}, {XmNtopOffset, 2},
-            {XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET}, {XmNleftWidget, W(rec->label7)}});
+    attach(rec->toggleButtonGadget4, {{XmNtopAttachment, XmATTACH_WIDGET},
+                                      {XmNtopWidget, W(rec->label6)},
+                                      {XmNtopOffset, 2},
+                                      {XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET},
+                                      {XmNleftWidget, W(rec->label7)}});
     XtAddCallback(rec->toggleButtonGadget4, XmNvalueChangedCallback, serviceEnableCB, nullptr);
     rec->menu3 = option_menu("menu3", rec->form5, rec->menu3_p1, MSG(49, "Baud Rate:"));
-    attach(rec->menu3, {{XmNleftAttachment, XmATTACH_POSITION}, {XmNleftPosition, 55},
-                        {XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, 15}});
+    attach(rec->menu3, {{XmNleftAttachment, XmATTACH_POSITION},
+                        {XmNleftPosition, 55},
+                        {XmNtopAttachment, XmATTACH_FORM},
+                        {XmNtopOffset, 15}});
     static const char *rates[7] = {"38400", "19200", "9600", "2400", "1200", "300", "auto"};
     for (int i = 0; i < 7; ++i) {
         std::string name = "menu3_p1_b" + std::to_string(i + 1);
@@ -482,23 +517,31 @@ Widget create_modifyDialog(Widget parent) {
     }
     rec->baudOther = menu_item("menu3_p1_b8", rec->menu3_p1, MSG(23, "Other..."), baudRateCB);
     rec->label8 = mk("label8", xmLabelWidgetClass, rec->form5, MSG(50, "Terminal Type:"));
-    rec->textField1 = XtVaCreateManagedWidget("textField1", xmTextFieldWidgetClass, rec->form5,
-                                              nullptr);
-    attach(rec->textField1, {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, W(rec->menu3)},
-                             {XmNtopOffset, 5}, {XmNleftAttachment, XmATTACH_WIDGET},
-                             {XmNleftWidget, W(rec->label8)}, {XmNleftOffset, 5},
-                             {XmNrightAttachment, XmATTACH_FORM}, {XmNrightOffset, 20}});
-    attach(rec->label8, {{XmNalignment, XmALIGNMENT_END}, {XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET},
-                         {XmNtopWidget, W(rec->textField1)}, {XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET},
-                         {XmNbottomWidget, W(rec->textField1)}, {XmNleftAttachment, XmATTACH_POSITION},
+    rec->textField1 = XtVaCreateManagedWidget("textField1", xmTextFieldWidgetClass, rec->form5, nullptr);
+    attach(rec->textField1, {{XmNtopAttachment, XmATTACH_WIDGET},
+                             {XmNtopWidget, W(rec->menu3)},
+                             {XmNtopOffset, 5},
+                             {XmNleftAttachment, XmATTACH_WIDGET},
+                             {XmNleftWidget, W(rec->label8)},
+                             {XmNleftOffset, 5},
+                             {XmNrightAttachment, XmATTACH_FORM},
+                             {XmNrightOffset, 20}});
+    attach(rec->label8, {{XmNalignment, XmALIGNMENT_END},
+                         {XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET},
+                         {XmNtopWidget, W(rec->textField1)},
+                         {XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET},
+                         {XmNbottomWidget, W(rec->textField1)},
+                         {XmNleftAttachment, XmATTACH_POSITION},
                          {XmNleftPosition, 55}});
     rec->separatorGadget2 = separator_under("separatorGadget2", rec->form5, rec->textField1, 15);
 
     // More.
     rec->form6 = XtVaCreateWidget("form6", xmFormWidgetClass, rec->bigrc, nullptr);
     rec->labelGadget1 = mk("labelGadget1", xmLabelGadgetClass, rec->form6, MSG(51, "Options:"));
-    attach(rec->labelGadget1, {{XmNleftAttachment, XmATTACH_FORM}, {XmNleftOffset, 50},
-                               {XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, 15}});
+    attach(rec->labelGadget1, {{XmNleftAttachment, XmATTACH_FORM},
+                               {XmNleftOffset, 50},
+                               {XmNtopAttachment, XmATTACH_FORM},
+                               {XmNtopOffset, 15}});
     Widget prev = nullptr;
     static const int omsg[3] = {52, 53, 54};
     static const char *odef[3] = {"Initialize Only", "Bidirectional", "Software Carrier"};
@@ -507,52 +550,66 @@ Widget create_modifyDialog(Widget parent) {
         std::string name = "toggleButtonGadget" + std::to_string(5 + i);
         *opt[i] = mk(name.c_str(), xmToggleButtonGadgetClass, rec->form6, MSG(omsg[i], odef[i]));
         if (prev)
-            attach(*opt[i], {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, W(prev)},
-                             {XmNtopOffset, 5}, {XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET},
+            attach(*opt[i], {{XmNtopAttachment, XmATTACH_WIDGET},
+                             {XmNtopWidget, W(prev)},
+                             {XmNtopOffset, 5},
+                             {XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET},
                              {XmNleftWidget, W(prev)}});
         else
-            attach(*opt[i], {{XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, 11},
+            attach(*opt[i], {{XmNtopAttachment, XmATTACH_FORM},
+                             {XmNtopOffset, 11},
                              {XmNleftAttachment, XmATTACH_WIDGET},
-                             {XmNleftWidget, W(rec->labelGadget1)}, {XmNleftOffset, 5}});
+                             {XmNleftWidget, W(rec->labelGadget1)},
+                             {XmNleftOffset, 5}});
         prev = *opt[i];
     }
-    auto text_row = [&](Widget &lab, const char *lname, const char *ltext, Widget &tf,
-                        const char *tname, Widget form, Widget above, Widget edge, int pos) {
+    auto text_row = [&](Widget &lab, const char *lname, const char *ltext, Widget &tf, const char *tname,
+                        Widget form, Widget above, Widget edge, int pos) {
         tf = XtVaCreateManagedWidget(tname, xmTextFieldWidgetClass, form, nullptr);
         lab = mk(lname, xmLabelGadgetClass, form, ltext);
         if (above)
-            attach(tf, {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, W(above)},
-                        {XmNtopOffset, 5}});
+            attach(tf, {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, W(above)}, {XmNtopOffset, 5}});
         else
             attach(tf, {{XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, 11}});
-        attach(tf, {{XmNleftAttachment, XmATTACH_WIDGET}, {XmNleftWidget, W(lab)},
-                    {XmNleftOffset, 5}, {XmNrightAttachment, XmATTACH_FORM},
+        attach(tf, {{XmNleftAttachment, XmATTACH_WIDGET},
+                    {XmNleftWidget, W(lab)},
+                    {XmNleftOffset, 5},
+                    {XmNrightAttachment, XmATTACH_FORM},
                     {XmNrightOffset, 20}});
-        attach(lab, {{XmNalignment, XmALIGNMENT_END}, {XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET},
-                     {XmNtopWidget, W(tf)}, {XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET},
+        attach(lab, {{XmNalignment, XmALIGNMENT_END},
+                     {XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET},
+                     {XmNtopWidget, W(tf)},
+                     {XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET},
                      {XmNbottomWidget, W(tf)}});
         if (edge)
             attach(lab, {{XmNrightAttachment, XmATTACH_OPPOSITE_WIDGET}, {XmNrightWidget, W(edge)}});
         else
             attach(lab, {{XmNrightAttachment, XmATTACH_POSITION}, {XmNrightPosition, pos}});
     };
-    text_row(rec->labelGadget2, "labelGadget2", MSG(55, "Login Prompt:"), rec->textField2,
-             "textField2", rec->form6, nullptr, nullptr, 54);
-    text_row(rec->labelGadget3, "labelGadget3", MSG(56, "Comment:"), rec->textField3,
-             "textField3", rec->form6, rec->textField2, rec->labelGadget2, 0);
+    text_row(rec->labelGadget2, "labelGadget2", MSG(55, "Login Prompt:"), rec->textField2, "textField2",
+             rec->form6, nullptr, nullptr, 54);
+    text_row(rec->labelGadget3, "labelGadget3", MSG(56, "Comment:"), rec->textField3, "textField3",
+             rec->form6, rec->textField2, rec->labelGadget2, 0);
     rec->label9 = mk("label9", xmLabelWidgetClass, rec->form6, MSG(22, "multiple"));
     rec->labelGadget4 = mk("labelGadget4", xmLabelGadgetClass, rec->form6, MSG(57, "Service Tag:"));
-    attach(rec->label9, {{XmNalignment, XmALIGNMENT_BEGINNING}, {XmNtopAttachment, XmATTACH_WIDGET},
-                         {XmNtopWidget, W(rec->textField3)}, {XmNtopOffset, 10},
+    attach(rec->label9, {{XmNalignment, XmALIGNMENT_BEGINNING},
+                         {XmNtopAttachment, XmATTACH_WIDGET},
+                         {XmNtopWidget, W(rec->textField3)},
+                         {XmNtopOffset, 10},
                          {XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET},
                          {XmNleftWidget, W(rec->textField3)}});
-    attach(rec->labelGadget4, {{XmNalignment, XmALIGNMENT_END}, {XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET},
-                               {XmNtopWidget, W(rec->label9)}, {XmNrightAttachment, XmATTACH_OPPOSITE_WIDGET},
+    attach(rec->labelGadget4, {{XmNalignment, XmALIGNMENT_END},
+                               {XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET},
+                               {XmNtopWidget, W(rec->label9)},
+                               {XmNrightAttachment, XmATTACH_OPPOSITE_WIDGET},
                                {XmNrightWidget, W(rec->labelGadget2)}});
     rec->menu4 = option_menu("menu4", rec->form6, rec->menu4_p1, MSG(58, "Port Monitor Tag:"));
-    attach(rec->menu4, {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, W(rec->labelGadget4)},
-                        {XmNtopOffset, 5}, {XmNrightAttachment, XmATTACH_FORM},
-                        {XmNrightOffset, 20}, {XmNleftAttachment, XmATTACH_POSITION},
+    attach(rec->menu4, {{XmNtopAttachment, XmATTACH_WIDGET},
+                        {XmNtopWidget, W(rec->labelGadget4)},
+                        {XmNtopOffset, 5},
+                        {XmNrightAttachment, XmATTACH_FORM},
+                        {XmNrightOffset, 20},
+                        {XmNleftAttachment, XmATTACH_POSITION},
                         {XmNleftPosition, 32}});
     menu_item("menu3_p1_b9", rec->menu4_p1, "zsmon", portMonTagCB);
     rec->pmOther = menu_item("menu3_p1_b10", rec->menu4_p1, MSG(23, "Other..."), portMonTagCB);
@@ -561,26 +618,33 @@ Widget create_modifyDialog(Widget parent) {
     // Expert.
     rec->form7 = XtVaCreateWidget("form7", xmFormWidgetClass, rec->bigrc, nullptr);
     rec->labelGadget5 = mk("labelGadget5", xmLabelGadgetClass, rec->form7, MSG(59, "Expert Options:"));
-    attach(rec->labelGadget5, {{XmNleftAttachment, XmATTACH_FORM}, {XmNleftOffset, 10},
-                               {XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, 15}});
+    attach(rec->labelGadget5, {{XmNleftAttachment, XmATTACH_FORM},
+                               {XmNleftOffset, 10},
+                               {XmNtopAttachment, XmATTACH_FORM},
+                               {XmNtopOffset, 15}});
     rec->toggleButtonGadget8 =
         mk("toggleButtonGadget8", xmToggleButtonGadgetClass, rec->form7, MSG(60, "Create utmp Entry"));
-    attach(rec->toggleButtonGadget8, {{XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, 11},
+    attach(rec->toggleButtonGadget8, {{XmNtopAttachment, XmATTACH_FORM},
+                                      {XmNtopOffset, 11},
                                       {XmNleftAttachment, XmATTACH_WIDGET},
-                                      {XmNleftWidget, W(rec->labelGadget5)}, {XmNleftOffset, 5}});
+                                      {XmNleftWidget, W(rec->labelGadget5)},
+                                      {XmNleftOffset, 5}});
     rec->toggleButtonGadget9 =
         mk("toggleButtonGadget9", xmToggleButtonGadgetClass, rec->form7, MSG(61, "Connect on Carrier"));
-    attach(rec->toggleButtonGadget9,
-           {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, W(rec->toggleButtonGadget8)},
-            {XmNtopOffset, 5}, {XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET},
-            {XmNleftWidget, W(rec->toggleButtonGadget8)}});
-    text_row(rec->labelGadget6, "labelGadget6", MSG(62, "Service:"), rec->textField4,
-             "textField4", rec->form7, nullptr, nullptr, 58);
-    text_row(rec->labelGadget7, "labelGadget7", MSG(63, "Streams Modules:"), rec->textField5,
-             "textField5", rec->form7, rec->textField4, rec->labelGadget6, 0);
+    attach(rec->toggleButtonGadget9, {{XmNtopAttachment, XmATTACH_WIDGET},
+                                      {XmNtopWidget, W(rec->toggleButtonGadget8)},
+                                      {XmNtopOffset, 5},
+                                      {XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET},
+                                      {XmNleftWidget, W(rec->toggleButtonGadget8)}});
+    text_row(rec->labelGadget6, "labelGadget6", MSG(62, "Service:"), rec->textField4, "textField4",
+             rec->form7, nullptr, nullptr, 58);
+    text_row(rec->labelGadget7, "labelGadget7", MSG(63, "Streams Modules:"), rec->textField5, "textField5",
+             rec->form7, rec->textField4, rec->labelGadget6, 0);
     rec->menu5 = option_menu("menu5", rec->form7, rec->menu5_p1, MSG(64, "Timeout (secs):"));
-    attach(rec->menu5, {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, W(rec->textField5)},
-                        {XmNtopOffset, 5}, {XmNleftAttachment, XmATTACH_POSITION},
+    attach(rec->menu5, {{XmNtopAttachment, XmATTACH_WIDGET},
+                        {XmNtopWidget, W(rec->textField5)},
+                        {XmNtopOffset, 5},
+                        {XmNleftAttachment, XmATTACH_POSITION},
                         {XmNleftPosition, 38}});
     rec->timeoutNever = menu_item("menu3_p1_b11", rec->menu5_p1, MSG(109, "Never"), nullptr);
     menu_item("menu3_p1_b12", rec->menu5_p1, "30", nullptr);
@@ -589,11 +653,10 @@ Widget create_modifyDialog(Widget parent) {
     rec->separatorGadget4 = separator_under("separatorGadget4", rec->form7, rec->menu5, 20);
 
     // Buttons.
-    rec->form8 = XtVaCreateManagedWidget(
-        "form8", xmFormWidgetClass, rec->dialog, XmNmarginWidth, 10, XmNmarginHeight, 10,
-        XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, rec->bigrc, XmNleftAttachment,
-        XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM,
-        nullptr);
+    rec->form8 = XtVaCreateManagedWidget("form8", xmFormWidgetClass, rec->dialog, XmNmarginWidth, 10,
+                                         XmNmarginHeight, 10, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+                                         rec->bigrc, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                                         XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
     struct {
         Widget *w;
         const char *name;
@@ -607,10 +670,15 @@ Widget create_modifyDialog(Widget parent) {
                     {&rec->pushButton11, "pushButton11", 68, "Help", 80}};
     for (auto &b : buttons) {
         *b.w = mk(b.name, xmPushButtonWidgetClass, rec->form8, MSG(b.msg, b.def));
-        attach(*b.w, {{XmNwidth, 104}, {XmNheight, 28}, {XmNrecomputeSize, False},
-                      {XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, 20},
-                      {XmNbottomAttachment, XmATTACH_FORM}, {XmNbottomOffset, 20},
-                      {XmNleftAttachment, XmATTACH_POSITION}, {XmNleftPosition, b.pos}});
+        attach(*b.w, {{XmNwidth, 104},
+                      {XmNheight, 28},
+                      {XmNrecomputeSize, False},
+                      {XmNtopAttachment, XmATTACH_FORM},
+                      {XmNtopOffset, 20},
+                      {XmNbottomAttachment, XmATTACH_FORM},
+                      {XmNbottomOffset, 20},
+                      {XmNleftAttachment, XmATTACH_POSITION},
+                      {XmNleftPosition, b.pos}});
     }
     XtVaSetValues(rec->form8, XmNdefaultButton, rec->pushButton2, nullptr);
     XtVaSetValues(rec->dialog, XmNdefaultButton, rec->pushButton2, nullptr);
@@ -618,8 +686,7 @@ Widget create_modifyDialog(Widget parent) {
     XtAddCallback(rec->pushButton3, XmNactivateCallback, applyCB, nullptr);
     XtAddCallback(rec->pushButton9, XmNactivateCallback, resetCB, nullptr);
     XtAddCallback(rec->pushButton10, XmNactivateCallback, cancelCB, nullptr);
-    XtAddCallback(rec->pushButton11, XmNactivateCallback, helpCB,
-                  const_cast<char *>("mod_serial_win.r.hlp"));
+    XtAddCallback(rec->pushButton11, XmNactivateCallback, helpCB, const_cast<char *>("mod_serial_win.r.hlp"));
 
     XtVaSetValues(rec->menu3, XmNuserData, nullptr, nullptr);
     XtVaSetValues(rec->menu4, XmNuserData, nullptr, nullptr);

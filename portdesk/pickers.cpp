@@ -33,30 +33,28 @@ void pickCancelCB(Widget, XtPointer data, XtPointer) {
     if (confirmed) XtVaSetValues(r->menu(), XmNmenuHistory, confirmed, nullptr);
 }
 
-PickerRecord *create_picker(const char *shell_name, int title_msg, const char *title,
-                            int label_msg, const char *label, Widget (*menu)(),
-                            XtCallbackProc handler, const char *help_file,
-                            const char *resource_file) {
+PickerRecord *create_picker(const char *shell_name, int title_msg, const char *title, int label_msg,
+                            const char *label, Widget (*menu)(), XtCallbackProc handler,
+                            const char *help_file, const char *resource_file) {
     UxLoadResources(resource_file);
     auto *r = new PickerRecord();
     r->menu = menu;
     r->handler = handler;
     Widget modify_shell = modifyDialog ? XtParent(modifyDialog) : UxTopLevel;
-    r->shell = XtVaCreatePopupShell(shell_name, xmDialogShellWidgetClass, modify_shell,
-                                    XmNtitle, MSG(title_msg, title), nullptr);
-    r->form4 = XtVaCreateWidget("form4", xmFormWidgetClass, r->shell, XmNunitType, XmPIXELS,
-                                XmNautoUnmanage, False, nullptr);
+    r->shell = XtVaCreatePopupShell(shell_name, xmDialogShellWidgetClass, modify_shell, XmNtitle,
+                                    MSG(title_msg, title), nullptr);
+    r->form4 = XtVaCreateWidget("form4", xmFormWidgetClass, r->shell, XmNunitType, XmPIXELS, XmNautoUnmanage,
+                                False, nullptr);
     XmString s = XmStringCreateLocalized(const_cast<char *>(MSG(label_msg, label)));
-    r->label24 = XtVaCreateManagedWidget(
-        "label24", xmLabelWidgetClass, r->form4, XmNlabelString, s, XmNalignment, XmALIGNMENT_END,
-        XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 10, XmNleftAttachment, XmATTACH_FORM,
-        XmNleftOffset, 10, nullptr);
+    r->label24 =
+        XtVaCreateManagedWidget("label24", xmLabelWidgetClass, r->form4, XmNlabelString, s, XmNalignment,
+                                XmALIGNMENT_END, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 10,
+                                XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10, nullptr);
     XmStringFree(s);
     r->textField12 = XtVaCreateManagedWidget(
-        "textField12", xmTextFieldWidgetClass, r->form4, XmNcolumns, 30, XmNmaxLength, 150,
-        XmNvalue, "", XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, r->label24, XmNtopOffset,
-        5, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10, XmNrightAttachment,
-        XmATTACH_FORM, XmNrightOffset, 10, nullptr);
+        "textField12", xmTextFieldWidgetClass, r->form4, XmNcolumns, 30, XmNmaxLength, 150, XmNvalue, "",
+        XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, r->label24, XmNtopOffset, 5, XmNleftAttachment,
+        XmATTACH_FORM, XmNleftOffset, 10, XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10, nullptr);
     XmString ok = XmStringCreateLocalized(const_cast<char *>(MSG(65, "OK"))),
              cancel = XmStringCreateLocalized(const_cast<char *>(MSG(67, "Cancel"))),
              help = XmStringCreateLocalized(const_cast<char *>(MSG(68, "Help")));
@@ -71,10 +69,9 @@ PickerRecord *create_picker(const char *shell_name, int title_msg, const char *t
     XmStringFree(help);
     XtUnmanageChild(XmMessageBoxGetChild(r->mbox, XmDIALOG_MESSAGE_LABEL));
     XtUnmanageChild(XmMessageBoxGetChild(r->mbox, XmDIALOG_SYMBOL_LABEL));
-    XtVaSetValues(r->mbox, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, r->textField12,
-                  XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 1, XmNrightAttachment,
-                  XmATTACH_FORM, XmNrightOffset, 1, XmNbottomAttachment, XmATTACH_FORM,
-                  XmNbottomOffset, 1, nullptr);
+    XtVaSetValues(r->mbox, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, r->textField12, XmNleftAttachment,
+                  XmATTACH_FORM, XmNleftOffset, 1, XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 1,
+                  XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 1, nullptr);
     XtManageChild(r->mbox);
     r->ok = XmMessageBoxGetChild(r->mbox, XmDIALOG_OK_BUTTON);
     r->cancel = XmMessageBoxGetChild(r->mbox, XmDIALOG_CANCEL_BUTTON);
@@ -112,9 +109,9 @@ void picker_item(Widget item, Widget menu, PickerRecord *&r, Widget (*create)())
 }  // namespace
 
 Widget create_baudRateDialog() {
-    baudRec = create_picker("baudRateDialog", 6, "Serial Port Manager:  Baud Rate", 155,
-                            "/etc/ttydefs Entry:", baud_rate_menu, baudRateCB, "baud.h.hlp",
-                            "baudRateDialog.rf");
+    baudRec =
+        create_picker("baudRateDialog", 6, "Serial Port Manager:  Baud Rate", 155,
+                      "/etc/ttydefs Entry:", baud_rate_menu, baudRateCB, "baud.h.hlp", "baudRateDialog.rf");
     baudRateDialog = baudRec->shell;
     return baudRec->shell;
 }

@@ -70,8 +70,7 @@ Widget host_dialog() { return hrec ? hrec->box : nullptr; }
 
 int setContext(Widget parent) {
     AdminContext *next = nullptr;
-    if (!guarded(parent, [&] { next = new AdminContext(0, 1, Host, nullptr); }))
-        return 0;
+    if (!guarded(parent, [&] { next = new AdminContext(0, 1, Host, nullptr); })) return 0;
     delete serialPortContext;
     serialPortContext = next;
     return 1;
@@ -80,8 +79,8 @@ int setContext(Widget parent) {
 void getLauncherContext(int argc, char **argv) {
     admi_handle *h = admin_initialize(&argc, argv);
     bool usable = h && admi_get_nameservice(h) == 0 && admi_get_transport(h) == 0 &&
-                  get_value_from_object(Host, sizeof Host, admi_get_class_of_object(h),
-                                        admi_get_object(h), "Host") == 0 &&
+                  get_value_from_object(Host, sizeof Host, admi_get_class_of_object(h), admi_get_object(h),
+                                        "Host") == 0 &&
                   Host[0] != '\0';
     if (usable && !setContext(serialTopLevel)) usable = false;
     if (!usable) {
@@ -94,18 +93,16 @@ void getLauncherContext(int argc, char **argv) {
 Widget create_selectionBoxDialog1(Widget parent) {
     hrec = new HostRecord();
     hrec->parent = parent;
-    hrec->shell = XtVaCreatePopupShell("selectionBoxDialog1_shell", xmDialogShellWidgetClass,
-                                       parent, XmNtitle, MSG(78, "selectionBoxDialog1"), nullptr);
+    hrec->shell = XtVaCreatePopupShell("selectionBoxDialog1_shell", xmDialogShellWidgetClass, parent,
+                                       XmNtitle, MSG(78, "selectionBoxDialog1"), nullptr);
     XmString title = xms(MSG(80, "Serial Port Manager: Host")), list = xms(MSG(79, "Hosts")),
-             sel = xms(MSG(110, "Selection")), ok = xms(MSG(7, "OK")),
-             apply = xms(MSG(8, "Apply")), cancel = xms(MSG(9, "Cancel")),
-             first = xms(string_to_char_star(serialPortContext->host()));
-    hrec->box = XtVaCreateWidget(
-        "selectionBoxDialog1", xmSelectionBoxWidgetClass, hrec->shell, XmNunitType, XmPIXELS,
-        XmNdialogTitle, title, XmNlistLabelString, list, XmNselectionLabelString, sel,
-        XmNokLabelString, ok, XmNapplyLabelString, apply, XmNcancelLabelString, cancel,
-        XmNautoUnmanage, False, XmNlistItems, &first, XmNlistItemCount, 1, XmNdialogType,
-        XmDIALOG_SELECTION, nullptr);
+             sel = xms(MSG(110, "Selection")), ok = xms(MSG(7, "OK")), apply = xms(MSG(8, "Apply")),
+             cancel = xms(MSG(9, "Cancel")), first = xms(string_to_char_star(serialPortContext->host()));
+    hrec->box = XtVaCreateWidget("selectionBoxDialog1", xmSelectionBoxWidgetClass, hrec->shell, XmNunitType,
+                                 XmPIXELS, XmNdialogTitle, title, XmNlistLabelString, list,
+                                 XmNselectionLabelString, sel, XmNokLabelString, ok, XmNapplyLabelString,
+                                 apply, XmNcancelLabelString, cancel, XmNautoUnmanage, False, XmNlistItems,
+                                 &first, XmNlistItemCount, 1, XmNdialogType, XmDIALOG_SELECTION, nullptr);
     for (XmString s : {title, list, sel, ok, apply, cancel, first}) XmStringFree(s);
     XtUnmanageChild(XmSelectionBoxGetChild(hrec->box, XmDIALOG_HELP_BUTTON));
     XtManageChild(XmSelectionBoxGetChild(hrec->box, XmDIALOG_APPLY_BUTTON));
@@ -118,8 +115,10 @@ Widget create_selectionBoxDialog1(Widget parent) {
 
 void open_hostDialog() {
     set_frame_busy(serialTopLevel);
-    if (!hrec) create_selectionBoxDialog1(serialTopLevel);
-    else UxPopupInterface(hrec->shell, XtGrabNone);
+    if (!hrec)
+        create_selectionBoxDialog1(serialTopLevel);
+    else
+        UxPopupInterface(hrec->shell, XtGrabNone);
     UxPopupInterface(hrec->box, XtGrabNone);
     set_frame_unbusy(serialTopLevel);
 }
@@ -129,9 +128,9 @@ void delete_selected() {
     // The question is answered before anything is touched; Cancel is its
     // default.
     int answer = -1;
-    Widget box = open_message(MSG_WARNING, serialTopLevel,
-                              MSG(85, "     Really delete service on selected port(s)?     "), true,
-                              true, &answer);
+    Widget box =
+        open_message(MSG_WARNING, serialTopLevel,
+                     MSG(85, "     Really delete service on selected port(s)?     "), true, true, &answer);
     wait_for_answer(&answer);
     if (answer == 1) {
         set_frame_busy(box);
@@ -148,11 +147,10 @@ void delete_selected() {
                     continue;
                 }
                 guarded(serialTopLevel, [&] {
-                    std::unique_ptr<SerialPort> found(svc->find_port_service(
-                        row.port.c_str(), row.pmtag.c_str(), row.svctag.c_str()));
+                    std::unique_ptr<SerialPort> found(
+                        svc->find_port_service(row.port.c_str(), row.pmtag.c_str(), row.svctag.c_str()));
                     if (!found)
-                        raise_exception(EXC_NOT_FOUND, MSG(88, "Service not found."),
-                                        EXCEPTION_RECOVERABLE);
+                        raise_exception(EXC_NOT_FOUND, MSG(88, "Service not found."), EXCEPTION_RECOVERABLE);
                     svc->delete_port_service(*found);
                 });
             }

@@ -36,10 +36,9 @@ XmString xms(const char *s) { return XmStringCreateLocalized(const_cast<char *>(
 
 Widget label(const char *name, Widget parent, const char *text) {
     XmString s = xms(text);
-    Widget w = XtVaCreateManagedWidget(name, xmLabelWidgetClass, parent, XmNlabelString, s,
-                                       XmNalignment, XmALIGNMENT_BEGINNING, XmNtopAttachment,
-                                       XmATTACH_FORM, XmNtopOffset, 15, XmNleftAttachment,
-                                       XmATTACH_FORM, nullptr);
+    Widget w = XtVaCreateManagedWidget(name, xmLabelWidgetClass, parent, XmNlabelString, s, XmNalignment,
+                                       XmALIGNMENT_BEGINNING, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset,
+                                       15, XmNleftAttachment, XmATTACH_FORM, nullptr);
     XmStringFree(s);
     return w;
 }
@@ -50,9 +49,8 @@ Widget pulldown(const char *name, Widget bar) {
 
 Widget cascade(const char *name, Widget bar, Widget menu, const char *text, char mnemonic) {
     XmString s = xms(text);
-    Widget w = XtVaCreateManagedWidget(name, xmCascadeButtonWidgetClass, bar, XmNlabelString, s,
-                                       XmNmnemonic, static_cast<KeySym>(mnemonic), XmNsubMenuId,
-                                       menu, nullptr);
+    Widget w = XtVaCreateManagedWidget(name, xmCascadeButtonWidgetClass, bar, XmNlabelString, s, XmNmnemonic,
+                                       static_cast<KeySym>(mnemonic), XmNsubMenuId, menu, nullptr);
     XmStringFree(s);
     return w;
 }
@@ -60,8 +58,8 @@ Widget cascade(const char *name, Widget bar, Widget menu, const char *text, char
 Widget item(const char *name, Widget menu, const char *text, char mnemonic, XtCallbackProc cb,
             XtPointer data = nullptr) {
     XmString s = xms(text);
-    Widget w = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, menu, XmNlabelString, s,
-                                       XmNmnemonic, static_cast<KeySym>(mnemonic), nullptr);
+    Widget w = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, menu, XmNlabelString, s, XmNmnemonic,
+                                       static_cast<KeySym>(mnemonic), nullptr);
     XmStringFree(s);
     XtAddCallback(w, XmNactivateCallback, cb, data);
     return w;
@@ -110,8 +108,8 @@ void layout_columns() {
     formats.build();
 
     Dimension border = 0, shadow = 0, margin = 0, highlight = 0;
-    XtVaGetValues(scrolledList1, XmNborderWidth, &border, XmNshadowThickness, &shadow,
-                  XmNlistMarginWidth, &margin, XmNhighlightThickness, &highlight, nullptr);
+    XtVaGetValues(scrolledList1, XmNborderWidth, &border, XmNshadowThickness, &shadow, XmNlistMarginWidth,
+                  &margin, XmNhighlightThickness, &highlight, nullptr);
     // The list draws its text inside its highlight frame as well.
     int base = border + shadow + margin + highlight + 10;
     std::string sample = format_row(formats, 0, "x", "x", "x", "x", "");
@@ -120,8 +118,8 @@ void layout_columns() {
         // A label draws its text inside its own margins; those are taken
         // off so that the text, not the label's edge, stands over the column.
         Dimension lm = 0, mw = 0, st = 0, ht = 0;
-        XtVaGetValues(cols[i].header, XmNmarginLeft, &lm, XmNmarginWidth, &mw,
-                      XmNshadowThickness, &st, XmNhighlightThickness, &ht, nullptr);
+        XtVaGetValues(cols[i].header, XmNmarginLeft, &lm, XmNmarginWidth, &mw, XmNshadowThickness, &st,
+                      XmNhighlightThickness, &ht, nullptr);
         int offset = base + text_width(list_font, sample) - (lm + mw + st + ht);
         XtVaSetValues(cols[i].header, XmNleftOffset, offset < 0 ? 0 : offset, nullptr);
     }
@@ -148,14 +146,13 @@ void set_delete_sensitive(int on) { XtSetSensitive(rec->menu2_p1_b2, on ? True :
 
 Widget create_serialTopLevel() {
     rec = new MainWindowRecord();
-    serialTopLevel = XtVaCreatePopupShell(
-        "serialTopLevel", topLevelShellWidgetClass, UxTopLevel, XmNtitle,
-        MSG(89, "Serial Port Manager"), XmNx, 200, XmNy, 200, XmNminWidth, 425, XmNminHeight,
-        140, nullptr);
+    serialTopLevel = XtVaCreatePopupShell("serialTopLevel", topLevelShellWidgetClass, UxTopLevel, XmNtitle,
+                                          MSG(89, "Serial Port Manager"), XmNx, 200, XmNy, 200, XmNminWidth,
+                                          425, XmNminHeight, 140, nullptr);
     XtAddCallback(serialTopLevel, XmNdestroyCallback, destroyCB, nullptr);
-    rec->mainWindow1 = XtVaCreateManagedWidget(
-        "mainWindow1", xmMainWindowWidgetClass, serialTopLevel, XmNunitType, XmPIXELS,
-        XmNscrollBarDisplayPolicy, XmSTATIC, XmNscrollingPolicy, XmAPPLICATION_DEFINED, nullptr);
+    rec->mainWindow1 = XtVaCreateManagedWidget("mainWindow1", xmMainWindowWidgetClass, serialTopLevel,
+                                               XmNunitType, XmPIXELS, XmNscrollBarDisplayPolicy, XmSTATIC,
+                                               XmNscrollingPolicy, XmAPPLICATION_DEFINED, nullptr);
 
     rec->menu2 = XmCreateMenuBar(rec->mainWindow1, const_cast<char *>("menu2"), nullptr, 0);
     XtVaSetValues(rec->menu2, XmNmenuAccelerator, "<KeyUp>F10", nullptr);
@@ -171,9 +168,8 @@ Widget create_serialTopLevel() {
     rec->menu2_p2_b5 = item("menu2_p2_b5", rec->menu2_p2, MSG(96, "Host..."), 'H', hostCB);
     rec->menu2_top_b2 = cascade("menu2_top_b2", rec->menu2, rec->menu2_p2, MSG(97, "View"), 'V');
     rec->menu2_p5 = pulldown("menu2_p5", rec->menu2);
-    rec->menu2_p5_b1 = item("menu2_p5_b1", rec->menu2_p5,
-                            MSG(98, "About Serial Port Manager..."), 'A', helpCB,
-                            const_cast<char *>("serial.t.hlp"));
+    rec->menu2_p5_b1 = item("menu2_p5_b1", rec->menu2_p5, MSG(98, "About Serial Port Manager..."), 'A',
+                            helpCB, const_cast<char *>("serial.t.hlp"));
     rec->menu2_p5_b2 = item("menu2_p5_b2", rec->menu2_p5, MSG(111, "On Help..."), 'O', helpCB,
                             const_cast<char *>("athelp.t.hlp"));
     rec->menu2_top_b4 = cascade("menu2_top_b4", rec->menu2, rec->menu2_p5, MSG(99, "Help"), 'H');
@@ -187,28 +183,31 @@ Widget create_serialTopLevel() {
     rec->commentLabel = label("commentLabel", rec->form1, MSG(153, "Comment"));
     Arg a[8];
     int n = 0;
-    XtSetArg(a[n], XmNwidth, 524); n++;
-    XtSetArg(a[n], XmNheight, 158); n++;
-    XtSetArg(a[n], XmNlistSizePolicy, XmCONSTANT); n++;
-    XtSetArg(a[n], XmNselectionPolicy, XmMULTIPLE_SELECT); n++;
-    XtSetArg(a[n], XmNscrollBarDisplayPolicy, XmSTATIC); n++;
+    XtSetArg(a[n], XmNwidth, 524);
+    n++;
+    XtSetArg(a[n], XmNheight, 158);
+    n++;
+    XtSetArg(a[n], XmNlistSizePolicy, XmCONSTANT);
+    n++;
+    XtSetArg(a[n], XmNselectionPolicy, XmMULTIPLE_SELECT);
+    n++;
+    XtSetArg(a[n], XmNscrollBarDisplayPolicy, XmSTATIC);
+    n++;
     scrolledList1 = XmCreateScrolledList(rec->form1, const_cast<char *>("scrolledList1"), a, n);
     rec->scrolledWindow1 = XtParent(scrolledList1);
     XtVaSetValues(rec->scrolledWindow1, XmNwidth, 524, XmNheight, 158, XmNshadowThickness, 0,
-                  XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10, XmNrightAttachment,
-                  XmATTACH_FORM, XmNrightOffset, 10, XmNbottomAttachment, XmATTACH_FORM,
-                  XmNbottomOffset, 10, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
-                  rec->portLabel, XmNtopOffset, 10, nullptr);
+                  XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10, XmNrightAttachment, XmATTACH_FORM,
+                  XmNrightOffset, 10, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10,
+                  XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, rec->portLabel, XmNtopOffset, 10, nullptr);
     XtManageChild(scrolledList1);
     XtAddCallback(scrolledList1, XmNmultipleSelectionCallback, selectionCB, nullptr);
 
     XmString six = xms("      ");
-    footerLabel = XtVaCreateManagedWidget("footerLabel", xmLabelWidgetClass, rec->mainWindow1,
-                                          XmNlabelString, six, XmNalignment, XmALIGNMENT_END,
-                                          XmNmarginRight, 10, nullptr);
+    footerLabel = XtVaCreateManagedWidget("footerLabel", xmLabelWidgetClass, rec->mainWindow1, XmNlabelString,
+                                          six, XmNalignment, XmALIGNMENT_END, XmNmarginRight, 10, nullptr);
     XmStringFree(six);
-    XtVaSetValues(rec->mainWindow1, XmNmenuBar, rec->menu2, XmNworkWindow, rec->form1,
-                  XmNmessageWindow, footerLabel, nullptr);
+    XtVaSetValues(rec->mainWindow1, XmNmenuBar, rec->menu2, XmNworkWindow, rec->form1, XmNmessageWindow,
+                  footerLabel, nullptr);
     UxPutContext(serialTopLevel, rec);
     layout_columns();
     set_modify_sensitive(0);
@@ -232,9 +231,8 @@ PortRow read_list_row(int position) {
     int count = 0;
     XtVaGetValues(scrolledList1, XmNitems, &items, XmNitemCount, &count, nullptr);
     if (position < 1 || position > count) return r;
-    char *text = static_cast<char *>(
-        XmStringUnparse(items[position - 1], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0,
-                        XmOUTPUT_ALL));
+    char *text = static_cast<char *>(XmStringUnparse(items[position - 1], nullptr, XmCHARSET_TEXT,
+                                                     XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
     RowWords w = read_row(text ? text : "");
     XtFree(text);
     r.port = w.port;
@@ -281,10 +279,10 @@ void display_info() {
                                          p->svctag.str(), p->comment.str(), disabled);
             // The rows are drawn in the list's one font, so the plain
             // default-tag string serves, at a fraction of a localised one's cost.
-            rows.push_back(XmStringCreate(const_cast<char *>(row.c_str()),
-                                          const_cast<char *>(XmFONTLIST_DEFAULT_TAG)));
-            row_keys.push_back(PortRow{p->port.str(), p->pmtag.str(), p->svctag.str(),
-                                       p->service_state != SERVICE_NONE});
+            rows.push_back(
+                XmStringCreate(const_cast<char *>(row.c_str()), const_cast<char *>(XmFONTLIST_DEFAULT_TAG)));
+            row_keys.push_back(
+                PortRow{p->port.str(), p->pmtag.str(), p->svctag.str(), p->service_state != SERVICE_NONE});
         }
         if (!rows.empty())
             XmListAddItemsUnselected(scrolledList1, rows.data(), static_cast<int>(rows.size()), 1);

@@ -33,10 +33,8 @@ String fallbacks[] = {
     const_cast<char *>("Admin*background:\tgray"),
     const_cast<char *>("Admin*foreground:\tblack"),
     const_cast<char *>("Admin*fontList: \t\t-*-helvetica-bold-r-normal-*-12-120-75-75-p-70-*"),
-    const_cast<char *>(
-        "Admin*XmTextField.fontList: \t\t-*-helvetica-medium-r-normal-*-12-120-75-75-p-67-*"),
-    const_cast<char *>(
-        "Admin*XmText.fontList: \t\t-*-helvetica-medium-r-normal-*-12-120-75-75-p-67-*"),
+    const_cast<char *>("Admin*XmTextField.fontList: \t\t-*-helvetica-medium-r-normal-*-12-120-75-75-p-67-*"),
+    const_cast<char *>("Admin*XmText.fontList: \t\t-*-helvetica-medium-r-normal-*-12-120-75-75-p-67-*"),
     const_cast<char *>("Admin*XmList*fontList: \t\t-misc-fixed-medium-r-normal--13-120-75-75-c-70-*"),
     const_cast<char *>("Admin*helpform*helptext.rows:\t\t15"),
     const_cast<char *>("Admin*helpform*helptext.columns:\t52"),
@@ -49,8 +47,7 @@ String fallbacks[] = {
 }  // namespace
 
 void set_icon_pixmap(Widget shell, Pixmap pixmap, const char *name) {
-    if (pixmap != XmUNSPECIFIED_PIXMAP && pixmap != 0)
-        XtVaSetValues(shell, XmNiconPixmap, pixmap, nullptr);
+    if (pixmap != XmUNSPECIFIED_PIXMAP && pixmap != 0) XtVaSetValues(shell, XmNiconPixmap, pixmap, nullptr);
     XtVaSetValues(shell, XmNiconName, name, nullptr);
 }
 
@@ -66,18 +63,18 @@ void quillon_launcher_setup(Widget shell) {
 
 void portdesk_start(int *argc, char **argv) {
     XtSetLanguageProc(nullptr, nullptr, nullptr);
-    putenv(const_cast<char *>("XFILESEARCHPATH=/opt/VELTadm/2.1/classes/locale/%L/%T/"
-                              "Quillon:/usr/xpanel/lib/locale/%L/%T/%N%S"));
-    UxTopLevel = XtAppInitialize(&UxAppContext, "Admin", nullptr, 0, argc, argv, fallbacks,
-                                 nullptr, 0);
+    putenv(
+        const_cast<char *>("XFILESEARCHPATH=/opt/VELTadm/2.1/classes/locale/%L/%T/"
+                           "Quillon:/usr/xpanel/lib/locale/%L/%T/%N%S"));
+    UxTopLevel = XtAppInitialize(&UxAppContext, "Admin", nullptr, 0, argc, argv, fallbacks, nullptr, 0);
     putenv(const_cast<char *>("NLSPATH=/opt/VELTadm/2.1/classes/locale/%L/LC_MESSAGES/%N"));
     catd = catopen("portdesk.cat", 0);
     UxDisplay = XtDisplay(UxTopLevel);
     UxScreen = XDefaultScreen(UxDisplay);
     if (!std::getenv("ADMINHELPHOME"))
         putenv(const_cast<char *>("ADMINHELPHOME=/opt/VELTadm/2.1/classes/locale"));
-    XtVaSetValues(UxTopLevel, XmNx, 0, XmNy, 0, XmNwidth, DisplayWidth(UxDisplay, UxScreen),
-                  XmNheight, DisplayHeight(UxDisplay, UxScreen), nullptr);
+    XtVaSetValues(UxTopLevel, XmNx, 0, XmNy, 0, XmNwidth, DisplayWidth(UxDisplay, UxScreen), XmNheight,
+                  DisplayHeight(UxDisplay, UxScreen), nullptr);
     BusyCursor = XCreateFontCursor(UxDisplay, XC_watch);
     create_serialTopLevel();
     serialPortContext = new AdminContext(0, 1);

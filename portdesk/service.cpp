@@ -27,8 +27,8 @@ bool valid_hostname(const char *h) {
     size_t n = std::strlen(h);
     if (n == 0 || n > 255 || h[0] == '-' || h[0] == '.') return false;
     for (const char *c = h; *c; ++c)
-        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
-              *c == '-' || *c == '.' || *c == '_'))
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '-' ||
+              *c == '.' || *c == '_'))
             return false;
     return true;
 }
@@ -85,14 +85,13 @@ std::string value(adm_args *h, const char *name) {
 AdminContext::AdminContext(NameServiceType ns, TransportType tr)
     : ns_(ns), tr_(tr), host_(local_hostname().c_str()), local_(true) {}
 
-AdminContext::AdminContext(NameServiceType ns, TransportType tr, const char *host,
-                           const char *domain)
+AdminContext::AdminContext(NameServiceType ns, TransportType tr, const char *host, const char *domain)
     : ns_(ns), tr_(tr), local_(false) {
     (void)domain;
     std::string self = local_hostname();
     if (!host || !valid_hostname(host))
-        raise_text(EXC_BAD_HOST, std::string("AdminContext: '") + (host ? host : "") +
-                                     "' is not a valid host name.");
+        raise_text(EXC_BAD_HOST,
+                   std::string("AdminContext: '") + (host ? host : "") + "' is not a valid host name.");
     host_ = host;
     if (self == host || std::strcmp(host, "localhost") == 0) {
         local_ = true;
@@ -119,8 +118,7 @@ OrderedCltn::~OrderedCltn() {
 
 // ---- The service ---------------------------------------------------------------
 
-SerialPortService::SerialPortService(const AdminContext &ctx)
-    : host_(ctx.local() ? "" : ctx.host().str()) {
+SerialPortService::SerialPortService(const AdminContext &ctx) : host_(ctx.local() ? "" : ctx.host().str()) {
     // A terminal on a hardwired line, as the Terminal template sets it.
     template_.pmtag = "zsmon";
     template_.service = "/usr/bin/login";
@@ -138,9 +136,7 @@ SerialPortService::~SerialPortService() {
     for (OrderedCltn *l : lists_) delete l;
 }
 
-SerialPortService *create_serial_port_service(const AdminContext &ctx) {
-    return new SerialPortService(ctx);
-}
+SerialPortService *create_serial_port_service(const AdminContext &ctx) { return new SerialPortService(ctx); }
 
 const SerialPort &SerialPortService::port_template() { return template_; }
 
@@ -150,8 +146,7 @@ OrderedCltn *SerialPortService::enumerate() {
     auto list = std::make_unique<OrderedCltn>();
     if (out) {
         // The handle starts at its first row; a run without rows has none.
-        for (bool more = true; more;
-             more = adm_args_nextr(out) == ADM_SUCCESS) {
+        for (bool more = true; more; more = adm_args_nextr(out) == ADM_SUCCESS) {
             adm_arg *a = nullptr;
             if (adm_args_geta(out, "port", ADM_STRING, &a) != ADM_SUCCESS) break;
             std::string name = value(out, "port"), line = value(out, "pmadm");
@@ -162,8 +157,7 @@ OrderedCltn *SerialPortService::enumerate() {
             } else if (!parse_listing_line(line, *p)) {
                 adm_args_freeh(out);
                 raise_text(EXC_BAD_LISTING,
-                           "enum_modem_ports: The service line of port '" + name +
-                               "' cannot be read.");
+                           "enum_modem_ports: The service line of port '" + name + "' cannot be read.");
             }
             list->add(p.release());
         }
@@ -178,15 +172,13 @@ const OrderedCltn &SerialPortService::list_ports() {
     return *l;
 }
 
-SerialPort *SerialPortService::find_port_service(const char *port, const char *pmtag,
-                                                 const char *svctag) {
+SerialPort *SerialPortService::find_port_service(const char *port, const char *pmtag, const char *svctag) {
     std::unique_ptr<OrderedCltn> l(enumerate());
     // All three names must match in full: a port name cut to its list
     // column must never stand for another port.
     Iterator next(*l);
     while (SerialPort *p = next())
-        if (p->service_state != SERVICE_NONE && p->port == port && p->pmtag == pmtag &&
-            p->svctag == svctag)
+        if (p->service_state != SERVICE_NONE && p->port == port && p->pmtag == pmtag && p->svctag == svctag)
             return new SerialPort(*p);
     return nullptr;
 }

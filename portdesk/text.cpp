@@ -5,25 +5,24 @@
 #include <vector>
 
 void RowFormats::build() {
-    std::snprintf(active, sizeof active, "%%-%d.%ds    %%-%d.%ds    %%-%d.%ds    %%-.%ds", port,
-                  port, pmtag, pmtag, svctag, svctag, comment);
-    std::snprintf(inactive, sizeof inactive, "%%-%d.%ds    %%-%d.%ds    %%s", port, port, pmtag,
-                  pmtag);
+    std::snprintf(active, sizeof active, "%%-%d.%ds    %%-%d.%ds    %%-%d.%ds    %%-.%ds", port, port, pmtag,
+                  pmtag, svctag, svctag, comment);
+    std::snprintf(inactive, sizeof inactive, "%%-%d.%ds    %%-%d.%ds    %%s", port, port, pmtag, pmtag);
 }
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-std::string format_row(const RowFormats &f, int state, const std::string &port,
-                       const std::string &pmtag, const std::string &svctag,
-                       const std::string &comment, const std::string &disabled_text) {
+std::string format_row(const RowFormats &f, int state, const std::string &port, const std::string &pmtag,
+                       const std::string &svctag, const std::string &comment,
+                       const std::string &disabled_text) {
     int n;
-    std::vector<char> buf(port.size() + pmtag.size() + svctag.size() + comment.size() +
-                          disabled_text.size() + 256);
+    std::vector<char> buf(port.size() + pmtag.size() + svctag.size() + comment.size() + disabled_text.size() +
+                          256);
     if (state == 2)
         n = std::snprintf(buf.data(), buf.size(), f.inactive, port.c_str(), "", "<no service>");
     else
-        n = std::snprintf(buf.data(), buf.size(), f.active, port.c_str(), pmtag.c_str(),
-                          svctag.c_str(), state == 1 ? disabled_text.c_str() : comment.c_str());
+        n = std::snprintf(buf.data(), buf.size(), f.active, port.c_str(), pmtag.c_str(), svctag.c_str(),
+                          state == 1 ? disabled_text.c_str() : comment.c_str());
     return n < 0 ? std::string() : std::string(buf.data());
 }
 #pragma GCC diagnostic pop

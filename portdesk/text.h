@@ -14,9 +14,9 @@ struct RowFormats {
 
 // One list row for a port: state 0 enabled, 1 disabled (DISABLED_TEXT in
 // the comment column), 2 no service.
-std::string format_row(const RowFormats &f, int state, const std::string &port,
-                       const std::string &pmtag, const std::string &svctag,
-                       const std::string &comment, const std::string &disabled_text);
+std::string format_row(const RowFormats &f, int state, const std::string &port, const std::string &pmtag,
+                       const std::string &svctag, const std::string &comment,
+                       const std::string &disabled_text);
 
 // The words of a row: port name, port monitor tag and service tag; a row
 // whose second word begins with "<" has no service and no tags.

@@ -34,19 +34,17 @@ namespace {
 
 XmString xms(const char *s) { return XmStringCreateLocalized(const_cast<char *>(s)); }
 
-Widget make_box(const char *shell_name, const char *shell_title, const char *box_name,
-                unsigned char type, const char *title, unsigned char style, Widget parent,
-                bool remove_help) {
-    Widget shell = XtVaCreatePopupShell(shell_name, xmDialogShellWidgetClass, parent,
-                                        XmNtitle, shell_title, XmNallowShellResize, True,
-                                        nullptr);
+Widget make_box(const char *shell_name, const char *shell_title, const char *box_name, unsigned char type,
+                const char *title, unsigned char style, Widget parent, bool remove_help) {
+    Widget shell = XtVaCreatePopupShell(shell_name, xmDialogShellWidgetClass, parent, XmNtitle, shell_title,
+                                        XmNallowShellResize, True, nullptr);
     XmString t = xms(title), ok = xms(MSG(7, "OK")), cancel = xms(MSG(9, "Cancel")),
              help = xms(MSG(10, "Help"));
-    Widget box = XtVaCreateWidget(
-        box_name, xmMessageBoxWidgetClass, shell, XmNdialogType, type, XmNunitType, XmPIXELS,
-        XmNmessageAlignment, XmALIGNMENT_CENTER, XmNresizePolicy, XmRESIZE_ANY, XmNdialogTitle,
-        t, XmNdialogStyle, style, XmNokLabelString, ok, XmNcancelLabelString, cancel,
-        XmNhelpLabelString, help, XmNautoUnmanage, False, nullptr);
+    Widget box =
+        XtVaCreateWidget(box_name, xmMessageBoxWidgetClass, shell, XmNdialogType, type, XmNunitType, XmPIXELS,
+                         XmNmessageAlignment, XmALIGNMENT_CENTER, XmNresizePolicy, XmRESIZE_ANY,
+                         XmNdialogTitle, t, XmNdialogStyle, style, XmNokLabelString, ok, XmNcancelLabelString,
+                         cancel, XmNhelpLabelString, help, XmNautoUnmanage, False, nullptr);
     XmStringFree(t);
     XmStringFree(ok);
     XmStringFree(cancel);
@@ -70,15 +68,14 @@ Widget create_warningDialog(Widget parent) {
     static bool loaded = false;
     if (!loaded) UxLoadResources("warningDialog.rf");
     loaded = true;
-    return make_box("warningDialog_shell", MSG(106, "warningDialog"), "warningDialog",
-                    XmDIALOG_WARNING, MSG(107, "Serial Port Manager: Warning"),
-                    XmDIALOG_PRIMARY_APPLICATION_MODAL, parent ? parent : UxTopLevel, true);
+    return make_box("warningDialog_shell", MSG(106, "warningDialog"), "warningDialog", XmDIALOG_WARNING,
+                    MSG(107, "Serial Port Manager: Warning"), XmDIALOG_PRIMARY_APPLICATION_MODAL,
+                    parent ? parent : UxTopLevel, true);
 }
 
 Widget create_informationDialog(Widget) {
-    return make_box("informationDialog_shell", MSG(20, "informationDialog"),
-                    "informationDialog", XmDIALOG_INFORMATION,
-                    MSG(21, "Serial Port Manager: Information"), XmDIALOG_MODELESS,
+    return make_box("informationDialog_shell", MSG(20, "informationDialog"), "informationDialog",
+                    XmDIALOG_INFORMATION, MSG(21, "Serial Port Manager: Information"), XmDIALOG_MODELESS,
                     serialTopLevel ? serialTopLevel : UxTopLevel, false);
 }
 
@@ -86,8 +83,10 @@ void dialogCB(Widget, XtPointer answer, XtPointer call) {
     auto *cbs = static_cast<XmAnyCallbackStruct *>(call);
     int *a = static_cast<int *>(answer);
     if (!cbs || !a) return;
-    if (cbs->reason == XmCR_OK) *a = 1;
-    else if (cbs->reason == XmCR_CANCEL) *a = 0;
+    if (cbs->reason == XmCR_OK)
+        *a = 1;
+    else if (cbs->reason == XmCR_CANCEL)
+        *a = 0;
 }
 
 Widget open_message(MessageKind kind, Widget parent, const std::string &text, bool with_cancel,
@@ -129,8 +128,7 @@ int show_message(MessageKind kind, Widget parent, const std::string &text, bool 
 void display_errmsg(char *text, Widget parent) {
     std::string trace, message;
     split_error(text ? text : "", trace, message);
-    std::string head = std::string(MSG(101, "The operation failed ")) +
-                       MSG(102, "with this status:") + "\n";
+    std::string head = std::string(MSG(101, "The operation failed ")) + MSG(102, "with this status:") + "\n";
     auto fit = [](std::string s) {
         if (s.size() > 1023) s.resize(1023);
         return s;
@@ -139,8 +137,8 @@ void display_errmsg(char *text, Widget parent) {
         show_message(MSG_ERROR, parent, fit(head + message), false);
         return;
     }
-    std::string offer = head + message + "\n\n" +
-                        MSG(103, "\nDo you want to see a more detailed error message?");
+    std::string offer =
+        head + message + "\n\n" + MSG(103, "\nDo you want to see a more detailed error message?");
     if (show_message(MSG_ERROR, parent, fit(offer), true) == 1) {
         std::string detail = head + MSG(104, "\nTrace--   ") + "\n" + trace + "\n" +
                              MSG(105, "\nMessage--   ") + "\n" + message;
@@ -179,8 +177,8 @@ std::string read_help(const char *file) {
     const char *home = std::getenv("ADMINHELPHOME");
     const char *lang = std::getenv("LANG");
     std::string base = home && *home ? home : PORTDESK_HOME "/classes/locale";
-    for (std::string l : {std::string(lang && *lang && !std::strchr(lang, '/') ? lang : "C"),
-                          std::string("C")}) {
+    for (std::string l :
+         {std::string(lang && *lang && !std::strchr(lang, '/') ? lang : "C"), std::string("C")}) {
         std::ifstream in(base + "/" + l + "/help/" + file);
         if (in) {
             std::ostringstream s;
@@ -195,42 +193,46 @@ std::string read_help(const char *file) {
 
 void adminhelp(Widget top, char kind, const char *file) {
     if (!viewer.shell) {
-        viewer.shell = XtVaCreatePopupShell("adminhelp", topLevelShellWidgetClass, top,
-                                            XmNallowShellResize, True, nullptr);
-        viewer.form = XtVaCreateManagedWidget("helpform", xmFormWidgetClass, viewer.shell,
-                                              XmNmarginWidth, 10, XmNmarginHeight, 10, nullptr);
-        viewer.title = XtVaCreateManagedWidget(
-            "helptitle", xmLabelWidgetClass, viewer.form, XmNalignment, XmALIGNMENT_BEGINNING,
-            XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
-            XmNrightAttachment, XmATTACH_FORM, nullptr);
+        viewer.shell = XtVaCreatePopupShell("adminhelp", topLevelShellWidgetClass, top, XmNallowShellResize,
+                                            True, nullptr);
+        viewer.form = XtVaCreateManagedWidget("helpform", xmFormWidgetClass, viewer.shell, XmNmarginWidth, 10,
+                                              XmNmarginHeight, 10, nullptr);
+        viewer.title =
+            XtVaCreateManagedWidget("helptitle", xmLabelWidgetClass, viewer.form, XmNalignment,
+                                    XmALIGNMENT_BEGINNING, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
+                                    XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
         Arg a[8];
         int n = 0;
-        XtSetArg(a[n], XmNselectionPolicy, XmBROWSE_SELECT); n++;
+        XtSetArg(a[n], XmNselectionPolicy, XmBROWSE_SELECT);
+        n++;
         viewer.subjs = XmCreateScrolledList(viewer.form, const_cast<char *>("helpsubjs"), a, n);
-        XtVaSetValues(XtParent(viewer.subjs), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
-                      viewer.title, XmNtopOffset, 8, XmNleftAttachment, XmATTACH_FORM,
-                      XmNrightAttachment, XmATTACH_FORM, nullptr);
+        XtVaSetValues(XtParent(viewer.subjs), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, viewer.title,
+                      XmNtopOffset, 8, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+                      nullptr);
         XtAddCallback(viewer.subjs, XmNbrowseSelectionCallback, helpSubjCB, nullptr);
         XtManageChild(viewer.subjs);
         XmString cl = XmStringCreateLocalized(const_cast<char *>("Close"));
-        viewer.close = XtVaCreateManagedWidget(
-            "helpclose", xmPushButtonWidgetClass, viewer.form, XmNlabelString, cl,
-            XmNbottomAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNwidth, 90,
-            nullptr);
+        viewer.close = XtVaCreateManagedWidget("helpclose", xmPushButtonWidgetClass, viewer.form,
+                                               XmNlabelString, cl, XmNbottomAttachment, XmATTACH_FORM,
+                                               XmNrightAttachment, XmATTACH_FORM, XmNwidth, 90, nullptr);
         XmStringFree(cl);
         XtAddCallback(viewer.close, XmNactivateCallback, helpCloseCB, nullptr);
         n = 0;
-        XtSetArg(a[n], XmNeditMode, XmMULTI_LINE_EDIT); n++;
-        XtSetArg(a[n], XmNeditable, False); n++;
-        XtSetArg(a[n], XmNwordWrap, True); n++;
-        XtSetArg(a[n], XmNscrollHorizontal, False); n++;
-        XtSetArg(a[n], XmNcursorPositionVisible, False); n++;
+        XtSetArg(a[n], XmNeditMode, XmMULTI_LINE_EDIT);
+        n++;
+        XtSetArg(a[n], XmNeditable, False);
+        n++;
+        XtSetArg(a[n], XmNwordWrap, True);
+        n++;
+        XtSetArg(a[n], XmNscrollHorizontal, False);
+        n++;
+        XtSetArg(a[n], XmNcursorPositionVisible, False);
+        n++;
         viewer.text = XmCreateScrolledText(viewer.form, const_cast<char *>("helptext"), a, n);
         XtVaSetValues(XtParent(viewer.text), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
-                      XtParent(viewer.subjs), XmNtopOffset, 8, XmNleftAttachment,
-                      XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment,
-                      XmATTACH_WIDGET, XmNbottomWidget, viewer.close, XmNbottomOffset, 8,
-                      nullptr);
+                      XtParent(viewer.subjs), XmNtopOffset, 8, XmNleftAttachment, XmATTACH_FORM,
+                      XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+                      XmNbottomWidget, viewer.close, XmNbottomOffset, 8, nullptr);
         XtManageChild(viewer.text);
     }
     // Our help files: the first line is the title, lines starting "## " are

@@ -80,10 +80,9 @@ void UxPopdownInterface(Widget w) {
 
 int UxLoadResources(const char *file) {
     // Localised files first, then the untranslated ones.
-    static const char path[] = PORTDESK_HOME "/classes/locale/%L/%T/%N:" PORTDESK_HOME
-                                             "/classes/locale/C/%T/%N";
-    String found = XtResolvePathname(UxDisplay, "app-defaults", file, nullptr, path, nullptr, 0,
-                                     nullptr);
+    static const char path[] =
+        PORTDESK_HOME "/classes/locale/%L/%T/%N:" PORTDESK_HOME "/classes/locale/C/%T/%N";
+    String found = XtResolvePathname(UxDisplay, "app-defaults", file, nullptr, path, nullptr, 0, nullptr);
     if (!found) return -1;
     XrmDatabase db = XtDatabase(UxDisplay);
     int ok = XrmCombineFileDatabase(found, &db, True);

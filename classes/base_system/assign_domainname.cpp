@@ -18,6 +18,7 @@ int main() {
     if (r == -2) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, "sysinfo", std::strerror(errno));
     if (r == -1) adm_cat_fail(cat, ADM_CLEAN, MSG_BAD_DOMAIN, METHOD, domain);
     if (r != 0)
-        adm_cat_fail(cat, adm_boot_failure_cleanup(mask), ADM_MSG_FAILED, METHOD, "replace_db", db_strerror(r));
+        adm_cat_fail(cat, adm_boot_failure_cleanup(mask), ADM_MSG_FAILED, METHOD, "replace_db",
+                     db_strerror(r));
     std::exit(0);
 }

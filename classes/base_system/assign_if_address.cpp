@@ -84,7 +84,8 @@ int main() {
         hostname = h->h_name;
     } else if (!*ip_addr && (mask & TAKE_EFFECT_NOW)) {
         struct hostent *h = ::gethostbyname(hostname);
-        if (!h || h->h_addrtype != AF_INET || !h->h_addr_list[0]) adm_cat_fail(cat, ADM_CLEAN, MSG_NO_HOST, METHOD, hostname);
+        if (!h || h->h_addrtype != AF_INET || !h->h_addr_list[0])
+            adm_cat_fail(cat, ADM_CLEAN, MSG_NO_HOST, METHOD, hostname);
         std::memcpy(&sin.sin_addr, h->h_addr_list[0], 4);
     }
 
@@ -94,7 +95,8 @@ int main() {
         char path[1024];
         std::snprintf(path, sizeof path, "/etc/hostname.%s", net_if);
         if (int r = replace_db(path, hostname); r != 0)
-            adm_cat_fail(cat, adm_boot_failure_cleanup(mask), ADM_MSG_FAILED, METHOD, "replace_db", std::strerror(r));
+            adm_cat_fail(cat, adm_boot_failure_cleanup(mask), ADM_MSG_FAILED, METHOD, "replace_db",
+                         std::strerror(r));
     }
     std::exit(0);
 }

@@ -38,6 +38,8 @@ int main() {
         adm_cat_fail(cat, ADM_CLEAN, MSG_ONE_OF, METHOD, group);
     }
     int r = assign_if_flags(net_if, status, trailers, arp, priv);
-    if (r != 0) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, r == -1 ? "socket" : "ioctl", std::strerror(errno));
+    if (r != 0)
+        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, r == -1 ? "socket" : "ioctl",
+                     std::strerror(errno));
     std::exit(0);
 }

@@ -35,10 +35,11 @@ static bool kernel_default_route(const adm_catalog *cat, struct in_addr *gw) {
             unsigned int dest, gateway, flags, mask;
             int refcnt, use;
             unsigned long metric;
-            if (std::sscanf(line, "%63s %x %x %x %d %d %lu %x", ifname, &dest, &gateway, &flags, &refcnt, &use,
-                            &metric, &mask) != 8)
+            if (std::sscanf(line, "%63s %x %x %x %d %d %lu %x", ifname, &dest, &gateway, &flags, &refcnt,
+                            &use, &metric, &mask) != 8)
                 continue;
-            if (dest != 0 || mask != 0 || (flags & (RTF_UP | RTF_GATEWAY)) != (RTF_UP | RTF_GATEWAY)) continue;
+            if (dest != 0 || mask != 0 || (flags & (RTF_UP | RTF_GATEWAY)) != (RTF_UP | RTF_GATEWAY))
+                continue;
             if (found && metric >= best) continue;
             found = true;
             best = metric;
@@ -62,7 +63,8 @@ int main() {
 
     char perm[257];
     int r = read_db(DEFAULTROUTER_DB, perm, sizeof perm);
-    if (r != 0 && r != ENOENT) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, "read_db", std::strerror(r));
+    if (r != 0 && r != ENOENT)
+        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, "read_db", std::strerror(r));
     if (r == 0) adm_args_set("perm_route", ADM_STRING, std::strlen(perm), perm);
 
     if (have_curr) {

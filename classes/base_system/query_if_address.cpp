@@ -15,7 +15,8 @@ int main() {
     char addr[IF_ADDR_SIZE];
     int r = query_if_address(net_if, addr);
     if (r != 0)
-        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, r == -1 ? "socket" : "ioctl", std::strerror(errno));
+        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, r == -1 ? "socket" : "ioctl",
+                     std::strerror(errno));
     adm_args_set("net_if", ADM_STRING, std::strlen(net_if), net_if);
     adm_args_set("ip_addr", ADM_STRING, std::strlen(addr), addr);
     std::exit(0);

@@ -72,7 +72,8 @@ int main() {
     // The device is named by the leading letters, the PPA by the digits
     // after them.
     size_t letters = 0;
-    while ((net_if[letters] >= 'a' && net_if[letters] <= 'z') || (net_if[letters] >= 'A' && net_if[letters] <= 'Z'))
+    while ((net_if[letters] >= 'a' && net_if[letters] <= 'z') ||
+           (net_if[letters] >= 'A' && net_if[letters] <= 'Z'))
         ++letters;
     unsigned long ppa = 0;
     for (const char *d = net_if + letters; *d >= '0' && *d <= '9'; ++d) {
@@ -98,7 +99,8 @@ int main() {
 
     dl_attach_req_t attach = {DL_ATTACH_REQ, static_cast<t_uscalar_t>(ppa)};
     len = exchange(&attach, sizeof attach, "ATTACH");
-    if (len < 4 || u32_at(0) == DL_ERROR_ACK || u32_at(0) != DL_OK_ACK || len < static_cast<int>(sizeof(dl_ok_ack_t)))
+    if (len < 4 || u32_at(0) == DL_ERROR_ACK || u32_at(0) != DL_OK_ACK ||
+        len < static_cast<int>(sizeof(dl_ok_ack_t)))
         fail_reply(MSG_NO_ATTACH);
 
     dl_bind_req_t bind = {};
@@ -107,7 +109,8 @@ int main() {
     bind.dl_service_mode = DL_CLDLS;
     len = exchange(&bind, sizeof bind, "BIND");
     if (len < 4 || u32_at(0) == DL_ERROR_ACK || u32_at(0) != DL_BIND_ACK ||
-        len < static_cast<int>(sizeof(dl_bind_ack_t)) || u32_at(offsetof(dl_bind_ack_t, dl_sap)) != bind.dl_sap)
+        len < static_cast<int>(sizeof(dl_bind_ack_t)) ||
+        u32_at(offsetof(dl_bind_ack_t, dl_sap)) != bind.dl_sap)
         fail_reply(MSG_NO_BIND);
 
     dl_phys_addr_req_t phys = {DL_PHYS_ADDR_REQ, DL_CURR_PHYS_ADDR};
@@ -115,7 +118,8 @@ int main() {
     // The address must lie inside the reply, wherever the driver says it is.
     t_uscalar_t offset = len >= 12 ? u32_at(offsetof(dl_phys_addr_ack_t, dl_addr_offset)) : 0;
     if (len < 4 || u32_at(0) == DL_ERROR_ACK || u32_at(0) != DL_PHYS_ADDR_ACK ||
-        len < static_cast<int>(sizeof(dl_phys_addr_ack_t)) || u32_at(offsetof(dl_phys_addr_ack_t, dl_addr_length)) != 6 ||
+        len < static_cast<int>(sizeof(dl_phys_addr_ack_t)) ||
+        u32_at(offsetof(dl_phys_addr_ack_t, dl_addr_length)) != 6 ||
         offset > static_cast<t_uscalar_t>(len) - 6)
         fail_reply(MSG_BAD_PHYS);
 

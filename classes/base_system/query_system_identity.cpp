@@ -16,8 +16,8 @@ int main() {
         const char *output;
         int command;
     } items[] = {
-        {"sysname", SI_SYSNAME},   {"hostname", SI_HOSTNAME},         {"release", SI_RELEASE},
-        {"version", SI_VERSION},   {"machine", SI_MACHINE},           {"architecture", SI_ARCHITECTURE},
+        {"sysname", SI_SYSNAME},         {"hostname", SI_HOSTNAME},   {"release", SI_RELEASE},
+        {"version", SI_VERSION},         {"machine", SI_MACHINE},     {"architecture", SI_ARCHITECTURE},
         {"hw_provider", SI_HW_PROVIDER}, {"hw_serial", SI_HW_SERIAL}, {"domain", SI_SRPC_DOMAIN},
     };
     for (const auto &item : items) {

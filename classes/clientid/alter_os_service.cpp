@@ -181,7 +181,8 @@ int main() {
     if (!*count || *end || errno) missing("os_serv_arg_cnt");
 
     if (::mkdir(WORK_DIR, 0700) != 0 && errno != EEXIST)
-        fail(31, gettext("Method %s: unable to create directory %s: %s"), method, WORK_DIR, std::strerror(errno));
+        fail(31, gettext("Method %s: unable to create directory %s: %s"), method, WORK_DIR,
+             std::strerror(errno));
     work_dir_exists = true;
 
     std::vector<os_service_record *> records;
@@ -246,8 +247,8 @@ int main() {
                          std::strerror(errno));
                 std::string mount = system_program("/usr/sbin/mount");
                 std::string resource = std::string(server) + ":" + path;
-                const char *argv[] = {mount.c_str(), "-t", "nfs", "-o", "ro", resource.c_str(), m->mount_point,
-                                      nullptr};
+                const char *argv[] = {mount.c_str(),    "-t",           "nfs",  "-o", "ro",
+                                      resource.c_str(), m->mount_point, nullptr};
                 if (do_systemcmd(argv, method) != 0) end_failed(ADM_CLEAN);
             }
         }

@@ -21,8 +21,8 @@ static const char METHOD[] = "enum_client_archs";
 
 static void set_output(const std::string &name, const char *value) {
     if (int r = fw_stringarg_set(name.c_str(), value))
-        fw_fail(28, 0, gettext("Method %s: Internal framework error setting parameter %s: %d"), METHOD, name.c_str(),
-                r);
+        fw_fail(28, 0, gettext("Method %s: Internal framework error setting parameter %s: %d"), METHOD,
+                name.c_str(), r);
 }
 
 static bool same_service(const install_item *i, const os_service *s) {
@@ -77,7 +77,8 @@ int main() {
         k = 0;
         for (const install_item *i = list->metaclusters; i; i = i->next)
             if (same_service(i, s))
-                set_output("metaclusters" + std::to_string(++k), (std::string(i->name) + " " + i->second).c_str());
+                set_output("metaclusters" + std::to_string(++k),
+                           (std::string(i->name) + " " + i->second).c_str());
 
         if (int r = fw_endrow())
             fw_fail(22, 0, gettext("Method %s: Internal framework error: %d"), "set row mark", r);

@@ -91,10 +91,13 @@ void fw_badentry_fail(const char *method, const char *entry, const char *kind, c
     fw_fail(3, 0, gettext("Method %s: Invalid %s entry in %s file: %s"), method, entry, kind, file);
 }
 
-void fw_nomem_fail(const char *method) { fw_fail(8, 0, gettext("Method %s: unable to allocate memory"), method); }
+void fw_nomem_fail(const char *method) {
+    fw_fail(8, 0, gettext("Method %s: unable to allocate memory"), method);
+}
 
 void fw_partinstall_fail(const char *method, const char *dir) {
-    fw_fail(9, 1, gettext("Method %s: installation failed into %s; some files may have been installed"), method, dir);
+    fw_fail(9, 1, gettext("Method %s: installation failed into %s; some files may have been installed"),
+            method, dir);
 }
 
 void fw_cmdrun_fail(const char *method, const char *program, int partial) {
@@ -102,22 +105,26 @@ void fw_cmdrun_fail(const char *method, const char *program, int partial) {
 }
 
 void fw_cmdexec_fail(const char *method, const char *program, int partial) {
-    fw_fail(11, partial, gettext("Method %s: Error encountered trying to start program \"%s\""), method, program);
+    fw_fail(11, partial, gettext("Method %s: Error encountered trying to start program \"%s\""), method,
+            program);
 }
 
 void fw_badpart_fail(const char *method, const char *operation, int number) {
     if (number < 0)
-        fw_fail(13, 0, gettext("Method %s: Invalid partition number %d specified for operation \"%s\""), method, number,
-             operation);
+        fw_fail(13, 0, gettext("Method %s: Invalid partition number %d specified for operation \"%s\""),
+                method, number, operation);
     fw_fail(14, 0, gettext("Method %s: No partition was specified for operation \"%s\""), method, operation);
 }
 
-void fw_reqarch_fail(const char *method, const char *isa, const char *imp, const char *prod, const char *version) {
-    fw_fail(15, 0, gettext("Method %s: Architecture/OS combination (%s/%s/%s/%s) not supported"), method, isa, imp, prod,
-         version);
+void fw_reqarch_fail(const char *method, const char *isa, const char *imp, const char *prod,
+                     const char *version) {
+    fw_fail(15, 0, gettext("Method %s: Architecture/OS combination (%s/%s/%s/%s) not supported"), method, isa,
+            imp, prod, version);
 }
 
-void fw_noarch_fail(const char *method) { fw_fail(29, 0, gettext("Method %s: No supported architectures found"), method); }
+void fw_noarch_fail(const char *method) {
+    fw_fail(29, 0, gettext("Method %s: No supported architectures found"), method);
+}
 
 void fw_cp_fail(const char *method, const char *dir, const char *file, int status) {
     fw_fail(20, 1, gettext("Method %s: cp of file %s%s failed, status = %d"), method, dir, file, status);
@@ -127,4 +134,6 @@ void fw_syscall_fail(const char *method, const char *text, int partial) {
     fw_fail(18, partial, gettext("Method %s: %s"), method, text);
 }
 
-void fw_killed(const char *method, int partial) { fw_fail(19, partial, gettext("Method %s: Killed"), method); }
+void fw_killed(const char *method, int partial) {
+    fw_fail(19, partial, gettext("Method %s: Killed"), method);
+}

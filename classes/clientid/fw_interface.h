@@ -25,7 +25,8 @@ int fw_endrow(void);
 
 // Records error CODE with FORMAT (translated by the caller) and its
 // arguments, sets the cleanliness and ends the process with status 1.
-[[noreturn]] void fw_fail(int code, int partial, const char *format, ...) __attribute__((format(printf, 3, 4)));
+[[noreturn]] void fw_fail(int code, int partial, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 [[noreturn]] void fw_reqpar_fail(const char *method, const char *param);
 [[noreturn]] void fw_badval_fail(const char *method, const char *param, const char *value);

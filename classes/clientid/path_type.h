@@ -7,11 +7,11 @@
 // Kinds of path_type.
 enum {
     PATH_CANNOT_EXAMINE = -1,
-    PATH_MISSING = 0,          // missing, in a directory that exists
-    PATH_PARENT_MISSING = 1,   // missing, and so is (or is no directory) its parent
+    PATH_MISSING = 0,         // missing, in a directory that exists
+    PATH_PARENT_MISSING = 1,  // missing, and so is (or is no directory) its parent
     PATH_PLAINFILE = 2,
     PATH_DIRECTORY = 3,
-    PATH_DEVICE = 4,           // character or block device
+    PATH_DEVICE = 4,  // character or block device
     PATH_OTHER = 5,
 };
 

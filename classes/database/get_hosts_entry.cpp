@@ -32,9 +32,11 @@ int main() {
         bool matched = false;
         int r = scan_table(HOSTS_TABLE, [&](const TableEntry &e) {
             if (e.fields.size() < 2) return false;
-            if (ip_addr) matched = e.fields[0] == ip_addr;
+            if (ip_addr)
+                matched = e.fields[0] == ip_addr;
             else
-                for (size_t i = 1; i < e.fields.size() && !matched; ++i) matched = same_name(e.fields[i], hostname);
+                for (size_t i = 1; i < e.fields.size() && !matched; ++i)
+                    matched = same_name(e.fields[i], hostname);
             if (matched) hit = e;
             return matched;
         });

@@ -85,7 +85,9 @@ const char *db_arg(const char *name) {
 
 bool local_tables(const char *ns) { return !ns || !*ns || std::strcmp(ns, "ufs") == 0; }
 
-void db_set(const char *name, const std::string &value) { adm_args_set(name, ADM_STRING, value.size(), value.c_str()); }
+void db_set(const char *name, const std::string &value) {
+    adm_args_set(name, ADM_STRING, value.size(), value.c_str());
+}
 
 void db_not_found() {
     db_set("searchresult", "notfound");
@@ -111,7 +113,8 @@ void db_unreadable(const char *method, const char *table, int err) {
 }
 
 void db_no_lookup(const char *method, const char *nameservice, const char *table) {
-    fail(MSG_NO_LOOKUP, "%1$s: name service %2$s has no %3$s lookup on this host", method, nameservice, table);
+    fail(MSG_NO_LOOKUP, "%1$s: name service %2$s has no %3$s lookup on this host", method, nameservice,
+         table);
 }
 
 bool same_name(const std::string &a, const char *b) { return ::strcasecmp(a.c_str(), b) == 0; }

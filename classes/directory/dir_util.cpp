@@ -139,8 +139,10 @@ int do_cmd(const std::vector<std::string> &argv) {
             break;
         }
         for (ssize_t i = 0; i < n && !line_done; ++i) {
-            if (buf[i] == '\n' || first.size() >= 1023) line_done = true;
-            else first += buf[i];
+            if (buf[i] == '\n' || first.size() >= 1023)
+                line_done = true;
+            else
+                first += buf[i];
         }
     }
     ::close(fds[0]);
@@ -201,11 +203,13 @@ void dir_owner_check(const char *method, const char *path, const char *uid) {
     struct stat st;
     if (::stat(path, &st) != 0) {
         int e = errno;
-        if (e == ENOENT) dir_fail(19, ADM_CLEAN, "%1$s: Directory or file does not exist (%2$s)", method, path);
+        if (e == ENOENT)
+            dir_fail(19, ADM_CLEAN, "%1$s: Directory or file does not exist (%2$s)", method, path);
         std::string why = std::string("Could not stat ") + path + ": " + std::strerror(e);
-        dir_fail(16, ADM_CLEAN, "%1$s: Could not read access modes of '%2$s': '%3$s'", method, path, why.c_str());
+        dir_fail(16, ADM_CLEAN, "%1$s: Could not read access modes of '%2$s': '%3$s'", method, path,
+                 why.c_str());
     }
     if (!any && static_cast<long>(st.st_uid) != want)
-        dir_fail(18, ADM_CLEAN, "%1$s: Specified UID does not match the owner of directory or file %2$s", method,
-                 path);
+        dir_fail(18, ADM_CLEAN, "%1$s: Specified UID does not match the owner of directory or file %2$s",
+                 method, path);
 }

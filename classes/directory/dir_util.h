@@ -16,7 +16,8 @@ enum { DIR_MISSING = 1, DIR_INVALID = 9 };
 
 // Records error CODE with cleanliness CLEANUP and ends the method with
 // status 1.
-[[noreturn]] void dir_fail(int code, int cleanup, const char *format, ...) __attribute__((format(printf, 3, 4)));
+[[noreturn]] void dir_fail(int code, int cleanup, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // The last component of the name the program was started under.
 const char *dir_method_name(const char *argv0);

@@ -24,9 +24,12 @@ int main() {
     // or no access at all.
     long uid, gid;
     mode_t mode;
-    if (!dir_parse_id(uid_text, false, uid)) dir_fail(DIR_INVALID, ADM_CLEAN, MSG_INVALID, METHOD, uid_text, "uid");
-    if (!dir_parse_id(gid_text, false, gid)) dir_fail(DIR_INVALID, ADM_CLEAN, MSG_INVALID, METHOD, gid_text, "gid");
-    if (!dir_parse_mode(mode_text, mode)) dir_fail(DIR_INVALID, ADM_CLEAN, MSG_INVALID, METHOD, mode_text, "mode");
+    if (!dir_parse_id(uid_text, false, uid))
+        dir_fail(DIR_INVALID, ADM_CLEAN, MSG_INVALID, METHOD, uid_text, "uid");
+    if (!dir_parse_id(gid_text, false, gid))
+        dir_fail(DIR_INVALID, ADM_CLEAN, MSG_INVALID, METHOD, gid_text, "gid");
+    if (!dir_parse_mode(mode_text, mode))
+        dir_fail(DIR_INVALID, ADM_CLEAN, MSG_INVALID, METHOD, mode_text, "mode");
 
     // Parents made before the directory itself failed leave the host changed.
     std::string parent = directory;
@@ -46,8 +49,8 @@ int main() {
                  std::strerror(errno));
 
     if (*skelpath && copy_files(directory, skelpath, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) != 0)
-        dir_fail(11, ADM_PARTIAL, "%1$s: Could not copy file(s) from '%2$s' to '%3$s' because: '%4$s'", METHOD,
-                 skelpath, directory, dirs::error.c_str());
+        dir_fail(11, ADM_PARTIAL, "%1$s: Could not copy file(s) from '%2$s' to '%3$s' because: '%4$s'",
+                 METHOD, skelpath, directory, dirs::error.c_str());
 
     if (std::strcmp(copy_perms, "true") == 0 && ::stat(skelpath, &st) == 0) mode = st.st_mode & 0777;
 

@@ -84,8 +84,10 @@ static Outcome follow(std::string &path, bool &followed, int &links) {
         ssize_t n = ::readlink(path.c_str(), target, sizeof target);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return MISSING;
         std::string t(target, static_cast<size_t>(n));
-        if (t[0] == '/') path = t;
-        else path = path.substr(0, path.rfind('/') + 1) + t;
+        if (t[0] == '/')
+            path = t;
+        else
+            path = path.substr(0, path.rfind('/') + 1) + t;
         if (path.size() > MAX_PATH || ::lstat(path.c_str(), &st) != 0) return MISSING;
         followed = true;
     }
@@ -120,7 +122,9 @@ static Outcome resolve(std::string path, std::string &out) {
 }
 
 // The mount table: /etc/mnttab, or on a host without one the kernel's.
-static const char *mount_table() { return ::access("/etc/mnttab", F_OK) == 0 ? "/etc/mnttab" : "/proc/self/mounts"; }
+static const char *mount_table() {
+    return ::access("/etc/mnttab", F_OK) == 0 ? "/etc/mnttab" : "/proc/self/mounts";
+}
 
 // Whether mount point MNT holds PATH: the same path, or PATH below it.
 static bool holds(const std::string &mnt, const std::string &path) {
@@ -167,7 +171,8 @@ static Outcome locate(const std::string &path, std::string &server, std::string 
     if (!found) {
         char host[MAX_HOST + 1];
         if (sysinfo(SI_HOSTNAME, host, sizeof host) <= 0)
-            dir_fail(3, ADM_CLEAN, "%1$s: Could not read the host name: '%2$s'", METHOD, std::strerror(errno));
+            dir_fail(3, ADM_CLEAN, "%1$s: Could not read the host name: '%2$s'", METHOD,
+                     std::strerror(errno));
         server = host;
         remote = resolved;
     }
@@ -200,7 +205,8 @@ int main() {
         if (value[0] != '/') dir_fail(DIR_INVALID, ADM_CLEAN, MSG_INVALID, METHOD, value, "filename");
         std::string server, remote;
         if (!split(value, server, remote))
-            dir_fail(4, ADM_CLEAN, "%1$s: The string '%2$s' is not a valid directory pathname", METHOD, value);
+            dir_fail(4, ADM_CLEAN, "%1$s: The string '%2$s' is not a valid directory pathname", METHOD,
+                     value);
         set_output("server", server);
         set_output("directory", remote);
         return 0;

@@ -21,33 +21,46 @@ static const char *shown(const char *v) { return v ? v : "(null)"; }
 
 [[noreturn]] static void report(int r, const port_service_record &rec) {
     switch (r) {
-    case -11:
-        modem_fail(21,
-                   "%1$s: Specified tty port '%2$s' is currently being used as the console and\n"
-                   "can't be changed via the serial port manager.  Please consult the\n"
-                   "documentation on how to modify console parameters (/etc/inittab).",
-                   METHOD, shown(rec.port));
-    case -12: modem_fail(4, "%1$s: Attempt to add service access controller entry failed", METHOD);
-    case -13: modem_fail(3, "%1$s: Portmon exists, is disabled, and sacadm attempt to enable failed", METHOD);
-    case -14:
-        modem_fail(18, "%1$s: Portmon '%2$s' starting, this may take several minutes, then try again.", METHOD,
-                   shown(rec.pmtag));
-    case -15: modem_fail(10, "%1$s: The check to see if there was a portmon running failed", METHOD);
-    case -16:
-        modem_fail(8,
-                   "%1$s:\tCould not set value in the eeprom for carrier detect, add operation is a failure for "
-                   "port '%2$s'",
-                   METHOD, shown(rec.port));
-    case -17:
-        modem_fail(13, "%1$s: The entry '%2$s' is not present in the /etc/ttydefs file", METHOD, shown(rec.ttylabel));
-    case -18: modem_fail(15, "%1$s: remote ttyadm process returned error:\n%2$s", METHOD, "unknown failure");
-    case -19: modem_fail(17, "%1$s: Unable to execute a remote process '%2$s'", METHOD, "ttyadm");
-    case -20: modem_fail(16, "%1$s: remote pmadm process returned error:\n%2$s", METHOD, "unknown failure");
-    case -21: modem_fail(17, "%1$s: Unable to execute a remote process '%2$s'", METHOD, "pmadm");
-    case -23: modem_fail(19, "%1$s: Unable to control communications with a spawned process", METHOD);
-    case -24: modem_fail(20, "%1$s: Unable to spawn a remote process", METHOD);
-    case -25: modem_fail(22, "%1$s: An invalid value was specified for one of the input fields.", METHOD);
-    default: modem_fail(23, "%1$s: An error occured when trying to perform the operation.", METHOD);
+        case -11:
+            modem_fail(21,
+                       "%1$s: Specified tty port '%2$s' is currently being used as the console and\n"
+                       "can't be changed via the serial port manager.  Please consult the\n"
+                       "documentation on how to modify console parameters (/etc/inittab).",
+                       METHOD, shown(rec.port));
+        case -12:
+            modem_fail(4, "%1$s: Attempt to add service access controller entry failed", METHOD);
+        case -13:
+            modem_fail(3, "%1$s: Portmon exists, is disabled, and sacadm attempt to enable failed", METHOD);
+        case -14:
+            modem_fail(18, "%1$s: Portmon '%2$s' starting, this may take several minutes, then try again.",
+                       METHOD, shown(rec.pmtag));
+        case -15:
+            modem_fail(10, "%1$s: The check to see if there was a portmon running failed", METHOD);
+        case -16:
+            modem_fail(
+                8,
+                "%1$s:\tCould not set value in the eeprom for carrier detect, add operation is a failure for "
+                "port '%2$s'",
+                METHOD, shown(rec.port));
+        case -17:
+            modem_fail(13, "%1$s: The entry '%2$s' is not present in the /etc/ttydefs file", METHOD,
+                       shown(rec.ttylabel));
+        case -18:
+            modem_fail(15, "%1$s: remote ttyadm process returned error:\n%2$s", METHOD, "unknown failure");
+        case -19:
+            modem_fail(17, "%1$s: Unable to execute a remote process '%2$s'", METHOD, "ttyadm");
+        case -20:
+            modem_fail(16, "%1$s: remote pmadm process returned error:\n%2$s", METHOD, "unknown failure");
+        case -21:
+            modem_fail(17, "%1$s: Unable to execute a remote process '%2$s'", METHOD, "pmadm");
+        case -23:
+            modem_fail(19, "%1$s: Unable to control communications with a spawned process", METHOD);
+        case -24:
+            modem_fail(20, "%1$s: Unable to spawn a remote process", METHOD);
+        case -25:
+            modem_fail(22, "%1$s: An invalid value was specified for one of the input fields.", METHOD);
+        default:
+            modem_fail(23, "%1$s: An error occured when trying to perform the operation.", METHOD);
     }
 }
 
@@ -58,8 +71,10 @@ struct Field {
     char *port_service_record::*field;
 };
 static const Field KEY_FIELDS[] = {
-    {"port", &port_service_record::port},       {"pmtag_key", &port_service_record::pmtag_key},
-    {"svctag_key", &port_service_record::svctag_key}, {"pmtag", &port_service_record::pmtag},
+    {"port", &port_service_record::port},
+    {"pmtag_key", &port_service_record::pmtag_key},
+    {"svctag_key", &port_service_record::svctag_key},
+    {"pmtag", &port_service_record::pmtag},
     {"svctag", &port_service_record::svctag},
 };
 static const Field ADD_FIELDS[] = {
@@ -78,18 +93,18 @@ int main() {
     const char *flag = fetch("flag");
     int r;
     switch (flag ? flag[0] : '\0') {
-    case 'a':
-        for (const Field &f : ADD_FIELDS) rec.*f.field = fetch(f.name);
-        r = modify_modem(&rec);
-        break;
-    case 'e':
-        r = enable_modem(&rec);
-        break;
-    case 'd':
-        disable_modem(&rec);
-        return 0;
-    default:
-        modem_fail(2, MSG_INVALID, METHOD, flag ? flag : "\t", "flag");
+        case 'a':
+            for (const Field &f : ADD_FIELDS) rec.*f.field = fetch(f.name);
+            r = modify_modem(&rec);
+            break;
+        case 'e':
+            r = enable_modem(&rec);
+            break;
+        case 'd':
+            disable_modem(&rec);
+            return 0;
+        default:
+            modem_fail(2, MSG_INVALID, METHOD, flag ? flag : "\t", "flag");
     }
     if (r != 0) report(r, rec);
     return 0;

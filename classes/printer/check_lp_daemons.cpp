@@ -35,29 +35,34 @@ void printer_flags(printer_record *r) {
 printer_failure printer_failure_for(printer_op op, int result) {
     bool own_message = false;  // results -32 to -37 with the message of the same number
     switch (op) {
-    case PRINTER_ADD_LOCAL:
-        own_message = result <= -32 && result >= -37;
-        break;
-    case PRINTER_ADD_REMOTE:
-        if (result <= -32 && result >= -37) return {-result, nullptr};
-        return {result == -11 ? MSG_EXISTS : MSG_REMOTE, nullptr};
-    case PRINTER_CHANGE:
-        own_message = result == -37 || result == -35 || result == -34;
-        break;
-    case PRINTER_DROP:
-        break;
+        case PRINTER_ADD_LOCAL:
+            own_message = result <= -32 && result >= -37;
+            break;
+        case PRINTER_ADD_REMOTE:
+            if (result <= -32 && result >= -37) return {-result, nullptr};
+            return {result == -11 ? MSG_EXISTS : MSG_REMOTE, nullptr};
+        case PRINTER_CHANGE:
+            own_message = result == -37 || result == -35 || result == -34;
+            break;
+        case PRINTER_DROP:
+            break;
     }
     if (own_message) return {-result, nullptr};
     switch (result) {
-    case -26: return {MSG_STEP, "lpadmin"};
-    case -25: return {MSG_STEP, op == PRINTER_DROP ? "unknown" : "lpsystem"};
-    case -24: return {MSG_STEP, "disable"};
-    case -23: return {MSG_STEP, "reject"};
-    case -22:
-    case -21: return {MSG_STEP, op == PRINTER_ADD_LOCAL ? "reject" : "unknown"};
-    case -11:
-        if (op == PRINTER_ADD_LOCAL) return {MSG_EXISTS, nullptr};
-        break;
+        case -26:
+            return {MSG_STEP, "lpadmin"};
+        case -25:
+            return {MSG_STEP, op == PRINTER_DROP ? "unknown" : "lpsystem"};
+        case -24:
+            return {MSG_STEP, "disable"};
+        case -23:
+            return {MSG_STEP, "reject"};
+        case -22:
+        case -21:
+            return {MSG_STEP, op == PRINTER_ADD_LOCAL ? "reject" : "unknown"};
+        case -11:
+            if (op == PRINTER_ADD_LOCAL) return {MSG_EXISTS, nullptr};
+            break;
     }
     return {MSG_STEP, "unknown"};
 }

@@ -9,7 +9,9 @@
 static const char METHOD[] = "describe_printer";
 enum { MSG_QUERY = 7 };
 
-static void put(const char *name, const char *value) { adm_args_set(name, ADM_STRING, std::strlen(value), value); }
+static void put(const char *name, const char *value) {
+    adm_args_set(name, ADM_STRING, std::strlen(value), value);
+}
 
 int main() {
     printer_record r = {};
@@ -38,7 +40,9 @@ int main() {
     if (local && r.banner) put("banner", "always");
     if (local && r.fault_notification) {
         const char *f = r.fault_notification;
-        put("fault_notification", printer_word(f, "mail") ? "mail" : printer_word(f, "write") ? "write" : "none");
+        put("fault_notification", printer_word(f, "mail")    ? "mail"
+                                  : printer_word(f, "write") ? "write"
+                                                             : "none");
     }
     if (r.protocol) put("bsd_server", printer_word(r.protocol, "bsd") ? "is_bsd_server" : "not_bsd_server");
     put("default_printer", r.is_default ? "default_printer" : "not_default_printer");
@@ -54,7 +58,8 @@ int main() {
         }
         do_free_devices(devices, count);
     } else {
-        for (const char *out : {"allow_users", "banner", "port", "fault_notification"}) put(out, "not_applicable");
+        for (const char *out : {"allow_users", "banner", "port", "fault_notification"})
+            put(out, "not_applicable");
     }
     std::exit(0);
 }

@@ -7,7 +7,9 @@
 static const char METHOD[] = "enum_printers";
 enum { MSG_QUERY = 7 };
 
-static void put(const char *name, const char *value) { adm_args_set(name, ADM_STRING, std::strlen(value), value); }
+static void put(const char *name, const char *value) {
+    adm_args_set(name, ADM_STRING, std::strlen(value), value);
+}
 
 int main() {
     adm_init();

@@ -15,7 +15,8 @@ enum { MSG_NO_ENTRY = 5, MSG_LOOKUP = 21, MSG_CANNOT_RUN = 56, MSG_BAD_BOOTPARAM
 
 static const struct {
     const char *code, *type;
-} CLIENT_TYPES[] = {{"st", "DISKFULL"}, {"di", "DISKLESS"}, {"da", "DATALESS"}, {"co", "COC"}, {nullptr, nullptr}};
+} CLIENT_TYPES[] = {
+    {"st", "DISKFULL"}, {"di", "DISKLESS"}, {"da", "DATALESS"}, {"co", "COC"}, {nullptr, nullptr}};
 
 static const adm_catalog *cat = &adm_system_catalog;
 
@@ -39,8 +40,10 @@ static adm_args *lookup(const char *method_name, adm_args *in) {
         return out;
     const char *text = err && err->message ? err->message : "";
     // A lookup the framework could not run says where it was to run.
-    if (err && err->type == ADM_ERR_FRAMEWORK) note(MSG_CANNOT_RUN, METHOD, method_name, db_host_name, text);
-    else note(MSG_LOOKUP, METHOD, text);
+    if (err && err->type == ADM_ERR_FRAMEWORK)
+        note(MSG_CANNOT_RUN, METHOD, method_name, db_host_name, text);
+    else
+        note(MSG_LOOKUP, METHOD, text);
     adm_err_freeh(err);
     if (out) adm_args_freeh(out);
     return nullptr;
@@ -92,7 +95,8 @@ int main() {
         if (output(out, "comment", c) && !c.empty()) comment = c;
         if (!output(out, "hostname", hostname)) note(MSG_NO_ENTRY, METHOD, requested);
         // The lookups that follow find the client by its official name.
-        else put(in, "hostname", hostname.c_str());
+        else
+            put(in, "hostname", hostname.c_str());
         adm_args_freeh(out);
     }
     if (adm_args *out = lookup("get_ethers_entry", in)) {
@@ -113,7 +117,8 @@ int main() {
                                        nullptr, nullptr, nullptr) != 0) {
                 note(MSG_BAD_BOOTPARAMS, METHOD, requested);
             } else {
-                root_server = rs, root_path = rp, swap_path = sp, dump_path = dp, type_code = tc, swap_size = ss;
+                root_server = rs, root_path = rp, swap_path = sp, dump_path = dp, type_code = tc,
+                swap_size = ss;
             }
         }
         adm_args_freeh(out);
@@ -124,7 +129,8 @@ int main() {
     std::string install_hostname, run_hostname, rootpath, swappath, dumppath;
     regex_t re;
     if (regcomp(&re, "../export/exec/kvm/..", REG_NOSUB) == 0) {
-        if (!root_path.empty() && regexec(&re, root_path.c_str(), 0, nullptr, 0) == 0) install_hostname = root_server;
+        if (!root_path.empty() && regexec(&re, root_path.c_str(), 0, nullptr, 0) == 0)
+            install_hostname = root_server;
         regfree(&re);
     }
     std::string clienttype = "DISKFULL";

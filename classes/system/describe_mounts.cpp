@@ -12,7 +12,8 @@
 static const char METHOD[] = "describe_mounts";
 enum { MSG_NO_FILE = 44, MSG_COMMAND = 37 };
 
-static const char *const COLUMNS[] = {"resource", "fsckdev", "mountpt", "fstype", "fsckpass", "automount", "options"};
+static const char *const COLUMNS[] = {"resource", "fsckdev",   "mountpt", "fstype",
+                                      "fsckpass", "automount", "options"};
 
 // The running table, in the form of a vfstab.
 static const char MOUNTS[] = "/proc/self/mounts";

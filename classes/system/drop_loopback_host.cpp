@@ -20,6 +20,7 @@ int main() {
     if (r == -2) adm_cat_fail(cat, ADM_CLEAN, MSG_CANNOT_REMOVE, METHOD);
     // -3: the first map could not be changed, errno says why; any other
     // result is the error number of a later map, after earlier ones changed.
-    if (r == -3) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, "remove_db_entry", std::strerror(errno));
+    if (r == -3)
+        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, "remove_db_entry", std::strerror(errno));
     adm_cat_fail(cat, ADM_PARTIAL, ADM_MSG_FAILED, METHOD, "remove_db_entry", std::strerror(r));
 }

@@ -47,11 +47,13 @@ int elf_release_open(const char *path) { return ::open(path, O_RDONLY | O_CLOEXE
 
 void elf_release_open_failed(const char *method, const char *path, int err) {
     std::string what = std::string("open ") + path;
-    adm_cat_fail(&adm_system_catalog, ADM_CLEAN, SYS_MSG_OPEN_FAILED, method, what.c_str(), std::strerror(err));
+    adm_cat_fail(&adm_system_catalog, ADM_CLEAN, SYS_MSG_OPEN_FAILED, method, what.c_str(),
+                 std::strerror(err));
 }
 
 void elf_release_check_version(const char *method, int fd) {
-    if (::elf_version(EV_CURRENT) == EV_NONE) fail(method, fd, nullptr, SYS_MSG_ELF_VERSION, nullptr, nullptr);
+    if (::elf_version(EV_CURRENT) == EV_NONE)
+        fail(method, fd, nullptr, SYS_MSG_ELF_VERSION, nullptr, nullptr);
 }
 
 std::string elf_comment_text(const char *buf, size_t n) {

@@ -9,7 +9,9 @@
 
 static const char METHOD[] = "enum_install_mounts";
 
-static void set(const char *name, const char *value) { adm_args_set(name, ADM_STRING, std::strlen(value), value); }
+static void set(const char *name, const char *value) {
+    adm_args_set(name, ADM_STRING, std::strlen(value), value);
+}
 
 int main() {
     adm_init();

@@ -35,9 +35,9 @@ int main() {
         int result, msg;
         const char *file;
     } FAILURES[] = {
-        {-1, 78, SWITCH_FILE}, {-2, 79, "tempfile"},  {-3, 81, SWITCH_FILE}, {-4, 82, nullptr},
-        {-5, 80, "workfile"},  {-6, 83, "workfile"}, {-7, 84, "workfile"},  {-8, 85, SWITCH_FILE},
-        {-9, 86, "tempfile"},
+        {-1, 78, SWITCH_FILE}, {-2, 79, "tempfile"},  {-3, 81, SWITCH_FILE},
+        {-4, 82, nullptr},     {-5, 80, "workfile"},  {-6, 83, "workfile"},
+        {-7, 84, "workfile"},  {-8, 85, SWITCH_FILE}, {-9, 86, "tempfile"},
     };
     for (const auto &f : FAILURES)
         if (f.result == r) adm_cat_fail(cat, ADM_CLEAN, f.msg, METHOD, f.file ? f.file : tmpl, e, text);

@@ -22,7 +22,8 @@ static adm_args *run(const char *method_name, const char *class_name, adm_args *
     adm_args *out = nullptr;
     adm_err *err = nullptr;
     if (adm_perf_method(method_name, in, &out, &err, ADM_CLASS, class_name, ADM_HOST, nullptr, ADM_END) != 0)
-        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_METHOD, id, method_name, err && err->message ? err->message : "");
+        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_METHOD, id, method_name,
+                     err && err->message ? err->message : "");
     adm_err_freeh(err);
     return out;
 }
@@ -67,7 +68,9 @@ static bool on_subnet(const char *net_if, std::string &addr, std::string &name) 
     return true;
 }
 
-static void set(const char *name, const std::string &v) { adm_args_set(name, ADM_STRING, v.size(), v.c_str()); }
+static void set(const char *name, const std::string &v) {
+    adm_args_set(name, ADM_STRING, v.size(), v.c_str());
+}
 
 int main() {
     adm_init();
@@ -80,7 +83,8 @@ int main() {
         adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_MISSING, id, "ip_addr");
     target = arg->valuep;
     if (!*target) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_INVALID, id, "\"\"", "ip_addr");
-    const char *hostname = adm_args_geti("hostname", ADM_STRING, &arg) == ADM_SUCCESS && arg->valuep ? arg->valuep : "";
+    const char *hostname =
+        adm_args_geti("hostname", ADM_STRING, &arg) == ADM_SUCCESS && arg->valuep ? arg->valuep : "";
 
     adm_args *in = adm_args_newh();
     adm_args *ifs = run("enum_interfaces", "system", in);

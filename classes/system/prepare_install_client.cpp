@@ -28,8 +28,8 @@ int main() {
 
     // The boot area operation records its own error and cleanliness; a
     // client that cannot boot is a failure of this method too.
-    int r = isa_is_x86(isa)
-                ? setup_rplboot_dir(id, ip_addr, karch, install_hierarchy, isa, machine, release)
-                : setup_tftpboot_dir(id, install_hostname, ip_addr, karch, install_hierarchy, isa, machine, release);
+    int r = isa_is_x86(isa) ? setup_rplboot_dir(id, ip_addr, karch, install_hierarchy, isa, machine, release)
+                            : setup_tftpboot_dir(id, install_hostname, ip_addr, karch, install_hierarchy, isa,
+                                                 machine, release);
     std::exit(r == 0 ? 0 : 1);
 }

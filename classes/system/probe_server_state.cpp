@@ -49,11 +49,14 @@ static void start(const std::string &path, const char *arg) {
 
 static const char *required_present(const char *name) {
     adm_arg *arg;
-    if (adm_args_geti(name, ADM_STRING, &arg) != ADM_SUCCESS) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_MISSING, id, name);
+    if (adm_args_geti(name, ADM_STRING, &arg) != ADM_SUCCESS)
+        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_MISSING, id, name);
     return arg->valuep ? arg->valuep : "";
 }
 
-static void set(const char *name, const char *value) { adm_args_set(name, ADM_STRING, std::strlen(value), value); }
+static void set(const char *name, const char *value) {
+    adm_args_set(name, ADM_STRING, std::strlen(value), value);
+}
 
 // Sends this host's TFTP service a read request and waits up to 16
 // seconds for any answer.
@@ -74,7 +77,8 @@ static bool tftp_probe() {
         to.sin_port = htons(69);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         // Read request: opcode 1, "/xx", mode "netascii", and a padding byte.
-        static const char request[16] = {0, 1, '/', 'x', 'x', 0, 'n', 'e', 't', 'a', 's', 'c', 'i', 'i', 0, 0};
+        static const char request[16] = {0,   1,   '/', 'x', 'x', 0,   'n', 'e',
+                                         't', 'a', 's', 'c', 'i', 'i', 0,   0};
         // Eight rounds of 2 seconds, the request sent again at the start of
         // each as a TFTP client would (a server still starting drops it);
         // an answer ends the wait at once, a refusal only its round's send.
@@ -126,7 +130,9 @@ int main() {
         servicetype = "RUN";
         set("servicetype", "RUN");
     }
-    const char *if_arg = servicetype == "RUN" ? "run_net_if" : servicetype == "INSTALL" ? "install_net_if" : nullptr;
+    const char *if_arg = servicetype == "RUN"       ? "run_net_if"
+                         : servicetype == "INSTALL" ? "install_net_if"
+                                                    : nullptr;
     if (!if_arg)
         adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_INVALID, id, servicetype.empty() ? "\"\"" : servicetype.c_str(),
                      "servicetype");
@@ -151,14 +157,14 @@ int main() {
     std::string inetd_conf = pick("/etc/inet/inetd.conf", "/etc/inetd.conf");
     int r = modify_line_in_file(inetd_conf.c_str(), "in.tftpd", LINE_ENABLE);
     if (r != 0 && r != -17)
-        adm_cat_fail(cat, ADM_CLEAN, MSG_ENABLE, id, "in.tftpd", inetd_conf.c_str(), start_error_text(r).c_str());
+        adm_cat_fail(cat, ADM_CLEAN, MSG_ENABLE, id, "in.tftpd", inetd_conf.c_str(),
+                     start_error_text(r).c_str());
     if (r == 0) {
         // inetd re-reads its configuration on SIGHUP.
         pid_t pid;
         if (check_daemon("inetd", &pid) == 1 && pid >= 1) ::kill(pid, SIGHUP);
         struct timespec wait = {5, 0};
-        while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-        }
+        while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
     }
     if (!tftp_probe())
         note(r == 0 ? MSG_NO_ANSWER_NEW : MSG_NO_ANSWER, id, inetd_conf.c_str(), "in.tftpd", "inetd", host);

@@ -34,8 +34,10 @@ int main() {
     int successes = 0, failures = 0;
     for (const char *path : paths) {
         if (client_path_none(path)) continue;
-        if (withdraw_share(nullptr, path, hostname, nullptr, id) == 0) ++successes;
-        else ++failures;
+        if (withdraw_share(nullptr, path, hostname, nullptr, id) == 0)
+            ++successes;
+        else
+            ++failures;
     }
     // Every part is tried whatever failed before; a run in which any part
     // failed is a failure, with the error set last and the cleanliness

@@ -107,7 +107,8 @@ static int run_what(const char *path, std::string &out) {
     command_pipe cmd;
     if (int err = command_open(argv, false, &cmd)) return err;
     char buf[4096];
-    for (size_t n; out.size() < ENOUGH && (n = std::fread(buf, 1, sizeof buf, cmd.out)) > 0;) out.append(buf, n);
+    for (size_t n; out.size() < ENOUGH && (n = std::fread(buf, 1, sizeof buf, cmd.out)) > 0;)
+        out.append(buf, n);
     command_close(&cmd);
     return 0;
 }
@@ -148,7 +149,8 @@ int main() {
 
     // The file command writes "executable, SPARC" where older ones wrote
     // "executable SPARC".
-    if (has(type, "ELF") && (has(type, "executable SPARC") || has(type, "executable, SPARC"))) elf_release(path);
+    if (has(type, "ELF") && (has(type, "executable SPARC") || has(type, "executable, SPARC")))
+        elf_release(path);
     if (has(type, "commands text") || has(type, "script")) script_release(path);
     if (has(type, "executable")) what_release(path);
     adm_cat_fail(cat, ADM_CLEAN, MSG_NO_STAMP, METHOD, path);

@@ -50,7 +50,8 @@ int main() {
     const adm_catalog *cat = &adm_system_catalog;
     const char *path = adm_required_arg(cat, METHOD, "file");
     struct stat st;
-    if (::stat(path, &st) != 0) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, "stat", std::strerror(errno));
+    if (::stat(path, &st) != 0)
+        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_FAILED, METHOD, "stat", std::strerror(errno));
     const passwd *pw = ::getpwuid(st.st_uid);
     const group *gr = ::getgrgid(st.st_gid);
     set("owner", pw ? pw->pw_name : std::to_string(st.st_uid));

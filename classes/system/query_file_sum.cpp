@@ -31,7 +31,8 @@ int main() {
     std::string words[2];
     char word[1024];
     for (std::string &w : words)
-        if (std::fscanf(cmd.out, "%1023s", word) == 1) w.assign(word, std::min<size_t>(std::strlen(word), 19));
+        if (std::fscanf(cmd.out, "%1023s", word) == 1)
+            w.assign(word, std::min<size_t>(std::strlen(word), 19));
     command_close(&cmd);
     adm_args_set("checksum", ADM_STRING, words[0].size(), words[0].c_str());
     adm_args_set("blocks", ADM_STRING, words[1].size(), words[1].c_str());

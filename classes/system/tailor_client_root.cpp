@@ -24,7 +24,8 @@ enum { MSG_COMMAND = 37, MSG_ENTRY = 38, MSG_MKDIR = 40, MSG_FILE = 44 };
 constexpr size_t BUF_SIZE = 1024;
 
 static const char CACHE_RW[] =
-    "rw,backfstype=nfs,cachedir=/.cache/rootcache,backpath=/,non-shared,demandconst,cacheid=rootcache,local-access";
+    "rw,backfstype=nfs,cachedir=/.cache/rootcache,backpath=/"
+    ",non-shared,demandconst,cacheid=rootcache,local-access";
 static const char CACHE_RO[] = "ro,backfstype=nfs,cachedir=/.cache/rootcache,demandconst,local-access";
 
 // The script of the secondary boot interpreter for x86 clients, written as
@@ -120,8 +121,7 @@ static const char *const BOOTRC[] = {
     "endif\n",
     "\n",
     "# ===========================================================================\n",
-    "# End of the boot script.\n"
-};
+    "# End of the boot script.\n"};
 static_assert(sizeof BOOTRC / sizeof BOOTRC[0] == 91);
 
 static const adm_catalog *cat = &adm_system_catalog;
@@ -138,7 +138,8 @@ static const char *shown(const char *v) { return *v ? v : "\"\""; }
 // Refuses VALUE of argument NAME when VALUE and EXTRA bytes around it would
 // not fit a buffer.
 static void check_length(const char *name, const char *value, size_t extra) {
-    if (std::strlen(value) + extra >= BUF_SIZE) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_INVALID, id, value, name);
+    if (std::strlen(value) + extra >= BUF_SIZE)
+        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_INVALID, id, value, name);
 }
 
 static std::string file_error(const std::string &path) { return path + ": " + std::strerror(errno); }
@@ -293,7 +294,8 @@ int main() {
     check_length("profile_dir", profile_dir, 1 + std::strlen(profile));
     // The profile is a file name: a path in it would copy the profile, and
     // make the link, outside the client's ".autoinstall" directory.
-    if (coc && (std::strchr(profile, '/') || std::strcmp(profile, ".") == 0 || std::strcmp(profile, "..") == 0))
+    if (coc &&
+        (std::strchr(profile, '/') || std::strcmp(profile, ".") == 0 || std::strcmp(profile, "..") == 0))
         adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_INVALID, id, profile, "profile");
 
     std::string root = rootpath;
@@ -311,15 +313,19 @@ int main() {
     set_clean(ADM_PARTIAL);
 
     if (!coc) add_entry(vfstab, S(swappath), "-", "/dev/swap", "nfs", "-", "-", "-");
-    if (coc) add_entry(vfstab, "swap", "-", "/tmp", "tmpfs", "-", "yes", "-", "/dev/swap");
-    else add_entry(vfstab, "/dev/swap", "-", "-", "swap", "-", "-", "-");
+    if (coc)
+        add_entry(vfstab, "swap", "-", "/tmp", "tmpfs", "-", "yes", "-", "/dev/swap");
+    else
+        add_entry(vfstab, "/dev/swap", "-", "-", "swap", "-", "-", "-");
 
     std::string usr = root + "/usr";
     int made = mkdir_path(usr.c_str());
     if (made != 0 && made != -3) adm_cat_fail(cat, clean, MSG_MKDIR, id, usr.c_str());
 
-    if (coc) add_entry(vfstab, S(execpath), "-", "/usr", "cachefs", "-", "-", CACHE_RO);
-    else add_entry(vfstab, S(execpath), "-", "/usr", "nfs", "-", "-", "ro");
+    if (coc)
+        add_entry(vfstab, S(execpath), "-", "/usr", "cachefs", "-", "-", CACHE_RO);
+    else
+        add_entry(vfstab, S(execpath), "-", "/usr", "nfs", "-", "-", "ro");
 
     // The window system gets an entry of its own when it is a separate
     // local file system of the server; a failure here does not end the run.
@@ -331,13 +337,14 @@ int main() {
         std::string dev = S(xpanel);
         int r = coc ? mntadd(vfstab.c_str(), dev.c_str(), "-", "/usr/xpanel", "cachefs", "-", "yes", CACHE_RO)
                     : mntadd(vfstab.c_str(), dev.c_str(), "-", "/usr/xpanel", "nfs", "-", "yes", "ro");
-        if (r != 0)
-            adm_err_setf(0, MSG_ENTRY, adm_cat_text(cat, MSG_ENTRY), id, dev.c_str(), vfstab.c_str());
+        if (r != 0) adm_err_setf(0, MSG_ENTRY, adm_cat_text(cat, MSG_ENTRY), id, dev.c_str(), vfstab.c_str());
     }
 
     if (*kvmpath) {
-        if (coc) add_entry(vfstab, S(kvmpath), "-", "/usr/kvm", "cachefs", "-", "-", CACHE_RO);
-        else add_entry(vfstab, S(kvmpath), "-", "/usr/kvm", "nfs", "-", "-", "ro");
+        if (coc)
+            add_entry(vfstab, S(kvmpath), "-", "/usr/kvm", "cachefs", "-", "-", CACHE_RO);
+        else
+            add_entry(vfstab, S(kvmpath), "-", "/usr/kvm", "nfs", "-", "-", "ro");
     }
 
     std::string hosts = root + "/etc/inet/hosts";
@@ -365,10 +372,12 @@ int main() {
 
     if (coc) {
         append_line(system.c_str(), "rootfs:cachefs\n");
-        append_line((root + "/var/spool/cron/crontabs/root").c_str(), "0 1 * * * /usr/sbin/cfsadmin -s all\n");
+        append_line((root + "/var/spool/cron/crontabs/root").c_str(),
+                    "0 1 * * * /usr/sbin/cfsadmin -s all\n");
         run_on("/usr/bin/mkdir", root + "/.cache");
         run_on("/usr/bin/mkdir", root + "/.autoinstall");
-        copyfile((root + "/.autoinstall/" + profile).c_str(), (std::string(profile_dir) + "/" + profile).c_str());
+        copyfile((root + "/.autoinstall/" + profile).c_str(),
+                 (std::string(profile_dir) + "/" + profile).c_str());
         mklink(profile, (root + "/.autoinstall/profile").c_str());
         run_on("/usr/bin/touch", root + "/COSINSTALL");
     }

@@ -88,7 +88,8 @@ int main() {
     if (!bits) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_INVALID, METHOD, nameservice, "nameservice");
     const char *domain = (bits & 6) ? required("domain") : "";
     // The domain is the one line of the client's defaultdomain.
-    if (*domain && !acceptable_name(domain)) adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_INVALID, METHOD, domain, "domain");
+    if (*domain && !acceptable_name(domain))
+        adm_cat_fail(cat, ADM_CLEAN, ADM_MSG_INVALID, METHOD, domain, "domain");
     // With an empty root every path below would name the server's own files.
     const char *rootpath = not_empty("rootpath");
     required("swappath");

@@ -68,16 +68,13 @@ int adm_args_geti(const char *name, int type, adm_arg **argp);
 int adm_args_nexti(int type, adm_arg **argp);
 int adm_args_set(const char *name, int type, size_t length, const char *value);
 int adm_args_markr(void);
-int adm_err_setf(int zero, int code, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
-int adm_err_vsetf(int code, const char *format, va_list ap)
-    __attribute__((format(printf, 2, 0)));
+int adm_err_setf(int zero, int code, const char *format, ...) __attribute__((format(printf, 3, 4)));
+int adm_err_vsetf(int code, const char *format, va_list ap) __attribute__((format(printf, 2, 0)));
 int adm_err_cleanup(int zero, int status);
 
 /* Argument handles, for running other methods and reading their rows. */
 adm_args *adm_args_newh(void);
-int adm_args_puta(adm_args *handle, const char *name, int type, size_t length,
-                  const char *value);
+int adm_args_puta(adm_args *handle, const char *name, int type, size_t length, const char *value);
 int adm_args_htype(adm_args *handle);
 int adm_args_geta(adm_args *handle, const char *name, int type, adm_arg **argp);
 int adm_args_nextr(adm_args *handle);
@@ -87,8 +84,7 @@ int adm_err_freeh(adm_err *err);
 /* Runs another method and waits for it. Options: (ADM_CLASS, "class"),
  * (ADM_HOST, "host"), then ADM_END. 0: the method succeeded and *outp holds
  * its rows; otherwise *errp is set and the result is its type. */
-int adm_perf_method(const char *method, adm_args *in, adm_args **outp,
-                    adm_err **errp, ...);
+int adm_perf_method(const char *method, adm_args *in, adm_args **outp, adm_err **errp, ...);
 
 #ifdef __cplusplus
 }

@@ -18,10 +18,10 @@ extern const adm_catalog adm_printer_catalog;      // printer_msgs
 
 // Message numbers the classes share.
 enum {
-    ADM_MSG_MISSING = 1,  // (method, argument name)
-    ADM_MSG_FAILED = 3,   // (method, failing call, system error text)
-    ADM_MSG_INVALID = 10, // (method, value, argument name)
-    ADM_MSG_METHOD = 20,  // (method, method run, its error text); system_msgs
+    ADM_MSG_MISSING = 1,   // (method, argument name)
+    ADM_MSG_FAILED = 3,    // (method, failing call, system error text)
+    ADM_MSG_INVALID = 10,  // (method, value, argument name)
+    ADM_MSG_METHOD = 20,   // (method, method run, its error text); system_msgs
 };
 
 // "HOST.METHOD", or METHOD alone when the host name cannot be read. The

@@ -94,8 +94,10 @@ void print_human(const adm::Result &res, const std::string &prefix = "") {
                      res.message.c_str());
     // Cleanliness says what a failure left behind; on success it means
     // nothing, whatever the method recorded at start-up.
-    if (res.exit == 1 && res.cleanup == 1) std::fprintf(stderr, "%shost unchanged\n", prefix.c_str());
-    else if (res.exit == 1 && res.cleanup == 2) std::fprintf(stderr, "%shost partly changed\n", prefix.c_str());
+    if (res.exit == 1 && res.cleanup == 1)
+        std::fprintf(stderr, "%shost unchanged\n", prefix.c_str());
+    else if (res.exit == 1 && res.cleanup == 2)
+        std::fprintf(stderr, "%shost partly changed\n", prefix.c_str());
 }
 
 void print_json(const adm::Result &res) {
@@ -113,8 +115,9 @@ void print_json(const adm::Result &res) {
         out += "]";
     }
     out += "],\"error\":";
-    out += res.has_error ? "{\"code\":" + std::to_string(res.code) + ",\"message\":" + json_string(res.message) + "}"
-                         : "null";
+    out += res.has_error
+               ? "{\"code\":" + std::to_string(res.code) + ",\"message\":" + json_string(res.message) + "}"
+               : "null";
     bool cleanup = res.exit == 1 && res.cleanup;
     out += ",\"cleanup\":" + (cleanup ? std::to_string(res.cleanup) : std::string("null")) + "}\n";
     put(out);
@@ -180,13 +183,18 @@ int cmd_run(int argc, char **argv) {
     for (; i < argc && argv[i][0] == '-'; ++i) {
         std::string opt = argv[i];
         bool has_value = i + 1 < argc;
-        if (opt == "--json") json = true;
-        else if (opt == "--host" && has_value) hosts.push_back(argv[++i]);
+        if (opt == "--json")
+            json = true;
+        else if (opt == "--host" && has_value)
+            hosts.push_back(argv[++i]);
         else if (opt == "--hosts" && has_value)
             for (auto &h : adm::split(argv[++i], ',', true)) hosts.push_back(h);
-        else if (opt == "--class" && has_value) cls = argv[++i];
-        else if (opt == "--parallel" && has_value && std::atoi(argv[i + 1]) > 0) parallel = std::atoi(argv[++i]);
-        else return usage();
+        else if (opt == "--class" && has_value)
+            cls = argv[++i];
+        else if (opt == "--parallel" && has_value && std::atoi(argv[i + 1]) > 0)
+            parallel = std::atoi(argv[++i]);
+        else
+            return usage();
     }
     if (i >= argc) return usage();
     std::string method = argv[i++];
@@ -199,8 +207,10 @@ int cmd_run(int argc, char **argv) {
         // Argument names are words; anything else (an option after the
         // method name above all) must not reach the method as an argument.
         if (!adm::valid_word(a.name)) {
-            std::fprintf(stderr, "adm: \"%s\" is not an argument name (NAME=VALUE, NAME a word of a-z, 0-9 "
-                         "and _); options go before the method\n", adm::printable(argv[i], 64).c_str());
+            std::fprintf(stderr,
+                         "adm: \"%s\" is not an argument name (NAME=VALUE, NAME a word of a-z, 0-9 "
+                         "and _); options go before the method\n",
+                         adm::printable(argv[i], 64).c_str());
             return 2;
         }
         args.push_back(std::move(a));
@@ -209,13 +219,16 @@ int cmd_run(int argc, char **argv) {
 
     // Never freed: the process ends once it is printed, and a listing of
     // thousands of rows would take as long to free as to print.
-    static const adm::Result &res = *new adm::Result(adm::run_method(hosts.empty() ? "" : hosts[0], cls, method, args));
+    static const adm::Result &res =
+        *new adm::Result(adm::run_method(hosts.empty() ? "" : hosts[0], cls, method, args));
     if (res.exit == 2) {
         std::fprintf(stderr, "adm: %s\n", res.failure.c_str());
         return 2;
     }
-    if (json) print_json(res);
-    else print_human(res);
+    if (json)
+        print_json(res);
+    else
+        print_human(res);
     return std::fflush(stdout) == 0 ? res.exit : 2;
 }
 

@@ -143,14 +143,18 @@ int adm_perf_method(const char *method, adm_args *in, adm_args **outp, adm_err *
     va_start(ap, errp);
     for (int code; (code = va_arg(ap, int)) != ADM_END;) {
         const char *value = va_arg(ap, const char *);
-        if (code == ADM_CLASS) cls = value ? value : "";
-        else if (code == ADM_HOST) host = value ? value : "";
+        if (code == ADM_CLASS)
+            cls = value ? value : "";
+        else if (code == ADM_HOST)
+            host = value ? value : "";
     }
     va_end(ap);
 
     adm::Result res;
-    if (!method) res.failure = "no method named";
-    else res = adm::run_method(host, cls, method, adm::handle_args(in));
+    if (!method)
+        res.failure = "no method named";
+    else
+        res = adm::run_method(host, cls, method, adm::handle_args(in));
 
     if (res.exit == 2) {
         if (errp) *errp = new_error(ADM_ERR_FRAMEWORK, 0, 0, res.failure);

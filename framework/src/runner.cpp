@@ -84,7 +84,8 @@ std::string find_method(const std::string &cls, const std::string &method, std::
     std::vector<std::string> classes;
     for (const auto &d : dirs)
         for (const auto &c : word_entries(d))
-            if (is_method(d + "/" + c + "/" + method) && std::find(classes.begin(), classes.end(), c) == classes.end())
+            if (is_method(d + "/" + c + "/" + method) &&
+                std::find(classes.begin(), classes.end(), c) == classes.end())
                 classes.push_back(c);
     std::sort(classes.begin(), classes.end());
     if (classes.empty()) return "no such method: " + method;
@@ -172,8 +173,7 @@ void spawn_method(const std::string &path, const std::string &method, const std:
     read_all(resp[0], records);
     ::close(resp[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 
     bool hello = false, ended = false;
     bool wellformed = fold_results(records, res, hello, ended);
@@ -227,9 +227,8 @@ std::string signal_text(int sig) {
 
 bool valid_word(const std::string &word) {
     if (word.empty() || word.size() > 255) return false;
-    return std::all_of(word.begin(), word.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    });
+    return std::all_of(word.begin(), word.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
 }
 
 std::vector<std::string> class_dirs() {
@@ -252,9 +251,7 @@ std::vector<std::string> class_dirs() {
     return dirs;
 }
 
-std::string data_file(const std::string &name) {
-    return self_dir() + "/../share/adm/" + name;
-}
+std::string data_file(const std::string &name) { return self_dir() + "/../share/adm/" + name; }
 
 std::vector<std::pair<std::string, std::string>> installed_methods(const std::string &only_class) {
     std::vector<std::pair<std::string, std::string>> found;

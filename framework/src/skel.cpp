@@ -39,8 +39,10 @@ void bind_catalogs() {
 const char *adm_method_id(const char *method) {
     static std::string id;
     char host[257];
-    if (sysinfo(SI_HOSTNAME, host, sizeof host) > 0) id = std::string(host) + "." + method;
-    else id = method;
+    if (sysinfo(SI_HOSTNAME, host, sizeof host) > 0)
+        id = std::string(host) + "." + method;
+    else
+        id = method;
     return id.c_str();
 }
 

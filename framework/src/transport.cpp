@@ -73,20 +73,26 @@ void exchange(int sock, int err, const std::string &req, std::string &reply, std
         }
         if ((fds[0].revents & POLLOUT) && sent < req.size()) {
             ssize_t n = ::send(sock, req.data() + sent, req.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0) sent += static_cast<size_t>(n);
-            else if (n < 0 && errno != EAGAIN && errno != EINTR) sent = req.size();  // the peer is gone
+            if (n > 0)
+                sent += static_cast<size_t>(n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                sent = req.size();  // the peer is gone
             if (sent == req.size()) ::shutdown(sock, SHUT_WR);
         }
         char buf[65536];
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             ssize_t n = ::recv(sock, buf, sizeof buf, MSG_DONTWAIT);
-            if (n > 0) reply.append(buf, static_cast<size_t>(n));
-            else if (n == 0 || (errno != EAGAIN && errno != EINTR)) reading = false;
+            if (n > 0)
+                reply.append(buf, static_cast<size_t>(n));
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                reading = false;
         }
         if (err >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             ssize_t n = ::read(err, buf, sizeof buf);
-            if (n > 0 && said.size() < 65536) said.append(buf, static_cast<size_t>(n));
-            else if (n <= 0) err = -1;
+            if (n > 0 && said.size() < 65536)
+                said.append(buf, static_cast<size_t>(n));
+            else if (n <= 0)
+                err = -1;
         }
     }
 }
@@ -147,8 +153,7 @@ Result run_remote(const std::string &host, const std::string &cls, const std::st
     exchange(sv[0], ep[0], w.data(), reply, said);
     ::close(sv[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     // What is left on standard error now that the transport has ended.
     ::fcntl(ep[0], F_SETFL, O_NONBLOCK);
     char buf[4096];

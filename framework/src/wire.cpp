@@ -111,39 +111,39 @@ bool fold_results(const std::string &records, Result &res, bool &hello, bool &en
     bool ok = true;
     while (ok && r.tag(t)) {
         switch (t) {
-        case TAG_HELLO:
-            hello = true;
-            break;
-        case TAG_SET: {
-            Arg a;
-            std::string v;
-            ok = r.str(a.name) && r.str(v);
-            a.value = std::move(v);
-            row.push_back(std::move(a));
-            break;
-        }
-        case TAG_ROW:
-            if (!row.empty()) res.rows.push_back(std::move(row));
-            row.clear();
-            break;
-        case TAG_ERROR: {
-            int32_t code = 0;
-            ok = r.i32(code) && r.str(res.message);
-            res.code = code;
-            res.has_error = true;
-            break;
-        }
-        case TAG_CLEANUP: {
-            int32_t status = 0;
-            ok = r.i32(status);
-            res.cleanup = status;
-            break;
-        }
-        case TAG_END:
-            ended = true;
-            break;
-        default:
-            ok = false;
+            case TAG_HELLO:
+                hello = true;
+                break;
+            case TAG_SET: {
+                Arg a;
+                std::string v;
+                ok = r.str(a.name) && r.str(v);
+                a.value = std::move(v);
+                row.push_back(std::move(a));
+                break;
+            }
+            case TAG_ROW:
+                if (!row.empty()) res.rows.push_back(std::move(row));
+                row.clear();
+                break;
+            case TAG_ERROR: {
+                int32_t code = 0;
+                ok = r.i32(code) && r.str(res.message);
+                res.code = code;
+                res.has_error = true;
+                break;
+            }
+            case TAG_CLEANUP: {
+                int32_t status = 0;
+                ok = r.i32(status);
+                res.cleanup = status;
+                break;
+            }
+            case TAG_END:
+                ended = true;
+                break;
+            default:
+                ok = false;
         }
     }
     if (!row.empty()) res.rows.push_back(std::move(row));

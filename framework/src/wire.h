@@ -23,13 +23,13 @@ using Row = std::vector<Arg>;
 // What a run produced, as the caller sees it.
 struct Result {
     std::string host, cls, method;
-    int exit = 2;                      // method's 0 or 1; 2: framework failure
+    int exit = 2;  // method's 0 or 1; 2: framework failure
     std::vector<Row> rows;
     bool has_error = false;
     int code = 0;
     std::string message;
-    int cleanup = 0;                   // 0: none set
-    std::string failure;               // why the framework could not run it
+    int cleanup = 0;      // 0: none set
+    std::string failure;  // why the framework could not run it
 };
 
 // Record tags.

@@ -73,42 +73,35 @@ void admi_free_handle(admi_handle *handle);
 /* Starts the executable registered for class_ and method with the five
  * launcher variables set in the caller; a null object leaves _ADMIN_OBJECT
  * unset. 0, -101 or -199. */
-int admin_execute_method(const char *nameservice, const char *transport,
-                         const char *class_, const char *method,
-                         const char *object);
+int admin_execute_method(const char *nameservice, const char *transport, const char *class_,
+                         const char *method, const char *object);
 
 /* ---- Object names ----------------------------------------------------- */
 
 /* The component of object that belongs to wanted_class. 0, -101, -104 or
  * -199. */
-int get_value_from_object(char *dst, size_t dst_len,
-                          const char *class_of_object, const char *object,
+int get_value_from_object(char *dst, size_t dst_len, const char *class_of_object, const char *object,
                           const char *wanted_class);
 
 /* Composes the name of an object of class_ with its own value and values
  * for some of its ancestors. 0, -101, -104 (dst holds the cut name) or
  * -199. */
-int make_object_from_values(char *dst, size_t dst_len, const char *class_,
-                            const char *value, const char *const *classes,
-                            const char *const *values, int count);
+int make_object_from_values(char *dst, size_t dst_len, const char *class_, const char *value,
+                            const char *const *classes, const char *const *values, int count);
 
 /* As make_object_from_values, with the pairs inline (class name, value,
  * ...) ended by a null class name; at most 64 pairs. */
-int va_make_object_from_values(char *dst, size_t dst_len, const char *class_,
-                               const char *value, ...);
+int va_make_object_from_values(char *dst, size_t dst_len, const char *class_, const char *value, ...);
 
 /* ---- Application registry --------------------------------------------- */
 
-int adma_register(const char *class_, const char *method,
-                  const char *executable, int method_type,
+int adma_register(const char *class_, const char *method, const char *executable, int method_type,
                   const int *nameservices, int count);
 int adma_unregister(const char *class_, const char *method);
-int adma_get_executable(const char *class_, const char *method, char *dst,
-                        size_t len);
+int adma_get_executable(const char *class_, const char *method, char *dst, size_t len);
 int adma_get_method_type(const char *class_, const char *method);
 /* A new array (release with free()) of *count_out codes. */
-int *adma_get_valid_nameservices(const char *class_, const char *method,
-                                 int *count_out);
+int *adma_get_valid_nameservices(const char *class_, const char *method, int *count_out);
 /* New arrays of *count_out new strings (release each and the array with
  * free()). */
 char **adma_get_class_methods(const char *class_, int *count_out);
@@ -117,20 +110,16 @@ char **adma_get_instance_methods(const char *class_, int *count_out);
 /* Kept for callers of the older interface: they change nothing and answer
  * -199. */
 int adma_unregister_class(const char *class_);
-int adma_set_executable(const char *class_, const char *method,
-                        const char *executable);
-int adma_set_method_type(const char *class_, const char *method,
-                         int method_type);
-int adma_set_valid_nameservices(const char *class_, const char *method,
-                                const int *nameservices, int count);
+int adma_set_executable(const char *class_, const char *method, const char *executable);
+int adma_set_method_type(const char *class_, const char *method, int method_type);
+int adma_set_valid_nameservices(const char *class_, const char *method, const int *nameservices, int count);
 
 /* ---- Class registry --------------------------------------------------- */
 
 /* reattach: a null-terminated list of registered classes that get the new
  * class's parent, or null. A null parent is "ROOT". */
-int admc_register(const char *class_, const char *display_name,
-                  const char *parent, const char *const *reattach,
-                  const char *class_icon, int class_icon_type,
+int admc_register(const char *class_, const char *display_name, const char *parent,
+                  const char *const *reattach, const char *class_icon, int class_icon_type,
                   const char *instance_icon, int instance_icon_type);
 int admc_unregister(const char *class_);
 int admc_delete_registry(void);

@@ -32,13 +32,15 @@ std::map<int, builtin> &builtins() {
     return open;
 }
 
-template <typename T> void put(std::vector<char> &msg, const T &v) {
+template <typename T>
+void put(std::vector<char> &msg, const T &v) {
     size_t at = msg.size();
     msg.resize(at + sizeof v);
     std::memcpy(msg.data() + at, &v, sizeof v);
 }
 
-template <typename T> T field(const std::vector<char> &req, size_t off) {
+template <typename T>
+T field(const std::vector<char> &req, size_t off) {
     T v{};
     if (off + sizeof v <= req.size()) std::memcpy(&v, req.data() + off, sizeof v);
     return v;
@@ -123,59 +125,60 @@ std::vector<char> answer(builtin &b, const std::vector<char> &req) {
     if (req.size() < sizeof(t_uscalar_t)) return error_ack(0, DL_BADPRIM);
     t_uscalar_t prim = field<t_uscalar_t>(req, 0);
     switch (prim) {
-    case DL_INFO_REQ:
-        return info_ack(b);
-    case DL_ATTACH_REQ: {
-        if (req.size() < sizeof(dl_attach_req_t)) return error_ack(prim, DL_BADPRIM);
-        if (b.state != DL_UNATTACHED) return error_ack(prim, DL_OUTSTATE);
-        std::string name = b.driver + std::to_string(field<t_uscalar_t>(req, 4));
-        if (name.size() >= IFNAMSIZ || ::if_nametoindex(name.c_str()) == 0) return error_ack(prim, DL_BADPPA);
-        b.ifname = name;
-        b.state = DL_UNBOUND;
-        return ok_ack(prim);
-    }
-    case DL_DETACH_REQ:
-        if (b.state != DL_UNBOUND) return error_ack(prim, DL_OUTSTATE);
-        b.state = DL_UNATTACHED;
-        return ok_ack(prim);
-    case DL_BIND_REQ: {
-        if (req.size() < sizeof(dl_bind_req_t)) return error_ack(prim, DL_BADPRIM);
-        if (b.state != DL_UNBOUND) return error_ack(prim, DL_OUTSTATE);
-        t_uscalar_t sap = field<t_uscalar_t>(req, 4);
-        if (sap > 0xffff) return error_ack(prim, DL_BADSAP);
-        if (!(field<uint16_t>(req, 12) & DL_CLDLS)) return error_ack(prim, DL_NOTSUPPORTED);
-        std::vector<unsigned char> hw;
-        int family, err;
-        if (!hw_address(b.ifname, hw, family, err)) return error_ack(prim, DL_SYSERR, err);
-        b.sap = sap;
-        b.state = DL_IDLE;
-        std::vector<char> m;
-        put(m, dl_bind_ack_t{DL_BIND_ACK, sap, static_cast<t_uscalar_t>(hw.size() + 2),
-                             static_cast<t_uscalar_t>(sizeof(dl_bind_ack_t)), 0, 0});
-        m.insert(m.end(), hw.begin(), hw.end());
-        put(m, static_cast<uint16_t>(sap));
-        return m;
-    }
-    case DL_UNBIND_REQ:
-        if (b.state != DL_IDLE) return error_ack(prim, DL_OUTSTATE);
-        b.state = DL_UNBOUND;
-        return ok_ack(prim);
-    case DL_PHYS_ADDR_REQ: {
-        if (req.size() < sizeof(dl_phys_addr_req_t)) return error_ack(prim, DL_BADPRIM);
-        if (b.state == DL_UNATTACHED) return error_ack(prim, DL_OUTSTATE);
-        // The factory address is not known apart from the current one.
-        if (field<t_uscalar_t>(req, 4) != DL_CURR_PHYS_ADDR) return error_ack(prim, DL_NOTSUPPORTED);
-        std::vector<unsigned char> hw;
-        int family, err;
-        if (!hw_address(b.ifname, hw, family, err)) return error_ack(prim, DL_SYSERR, err);
-        std::vector<char> m;
-        put(m, dl_phys_addr_ack_t{DL_PHYS_ADDR_ACK, static_cast<t_uscalar_t>(hw.size()),
-                                  static_cast<t_uscalar_t>(sizeof(dl_phys_addr_ack_t))});
-        m.insert(m.end(), hw.begin(), hw.end());
-        return m;
-    }
-    default:
-        return error_ack(prim, DL_BADPRIM);
+        case DL_INFO_REQ:
+            return info_ack(b);
+        case DL_ATTACH_REQ: {
+            if (req.size() < sizeof(dl_attach_req_t)) return error_ack(prim, DL_BADPRIM);
+            if (b.state != DL_UNATTACHED) return error_ack(prim, DL_OUTSTATE);
+            std::string name = b.driver + std::to_string(field<t_uscalar_t>(req, 4));
+            if (name.size() >= IFNAMSIZ || ::if_nametoindex(name.c_str()) == 0)
+                return error_ack(prim, DL_BADPPA);
+            b.ifname = name;
+            b.state = DL_UNBOUND;
+            return ok_ack(prim);
+        }
+        case DL_DETACH_REQ:
+            if (b.state != DL_UNBOUND) return error_ack(prim, DL_OUTSTATE);
+            b.state = DL_UNATTACHED;
+            return ok_ack(prim);
+        case DL_BIND_REQ: {
+            if (req.size() < sizeof(dl_bind_req_t)) return error_ack(prim, DL_BADPRIM);
+            if (b.state != DL_UNBOUND) return error_ack(prim, DL_OUTSTATE);
+            t_uscalar_t sap = field<t_uscalar_t>(req, 4);
+            if (sap > 0xffff) return error_ack(prim, DL_BADSAP);
+            if (!(field<uint16_t>(req, 12) & DL_CLDLS)) return error_ack(prim, DL_NOTSUPPORTED);
+            std::vector<unsigned char> hw;
+            int family, err;
+            if (!hw_address(b.ifname, hw, family, err)) return error_ack(prim, DL_SYSERR, err);
+            b.sap = sap;
+            b.state = DL_IDLE;
+            std::vector<char> m;
+            put(m, dl_bind_ack_t{DL_BIND_ACK, sap, static_cast<t_uscalar_t>(hw.size() + 2),
+                                 static_cast<t_uscalar_t>(sizeof(dl_bind_ack_t)), 0, 0});
+            m.insert(m.end(), hw.begin(), hw.end());
+            put(m, static_cast<uint16_t>(sap));
+            return m;
+        }
+        case DL_UNBIND_REQ:
+            if (b.state != DL_IDLE) return error_ack(prim, DL_OUTSTATE);
+            b.state = DL_UNBOUND;
+            return ok_ack(prim);
+        case DL_PHYS_ADDR_REQ: {
+            if (req.size() < sizeof(dl_phys_addr_req_t)) return error_ack(prim, DL_BADPRIM);
+            if (b.state == DL_UNATTACHED) return error_ack(prim, DL_OUTSTATE);
+            // The factory address is not known apart from the current one.
+            if (field<t_uscalar_t>(req, 4) != DL_CURR_PHYS_ADDR) return error_ack(prim, DL_NOTSUPPORTED);
+            std::vector<unsigned char> hw;
+            int family, err;
+            if (!hw_address(b.ifname, hw, family, err)) return error_ack(prim, DL_SYSERR, err);
+            std::vector<char> m;
+            put(m, dl_phys_addr_ack_t{DL_PHYS_ADDR_ACK, static_cast<t_uscalar_t>(hw.size()),
+                                      static_cast<t_uscalar_t>(sizeof(dl_phys_addr_ack_t))});
+            m.insert(m.end(), hw.begin(), hw.end());
+            return m;
+        }
+        default:
+            return error_ack(prim, DL_BADPRIM);
     }
 }
 

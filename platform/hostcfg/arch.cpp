@@ -9,7 +9,9 @@
 
 namespace {
 
-bool starts_with(const char *s, const char *prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
+bool starts_with(const char *s, const char *prefix) {
+    return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
 
 // The instruction set of a Linux machine name, or null.
 const char *isa_of_machine(const char *m) {
@@ -42,10 +44,14 @@ int get_arch_strings(const char **isa, const char **karch, const char **machine,
 
 const char *arch_xlate(int err) {
     switch (err) {
-    case ARCH_ERR_UNAME: return "the machine name of this host cannot be read";
-    case ARCH_ERR_MACHINE: return "the machine of this host has no known instruction set";
-    case ARCH_ERR_SETTING: return "ADM_INSTRUCTION_SET names no known instruction set (i386 or sparc)";
-    default: return "unknown architecture error";
+        case ARCH_ERR_UNAME:
+            return "the machine name of this host cannot be read";
+        case ARCH_ERR_MACHINE:
+            return "the machine of this host has no known instruction set";
+        case ARCH_ERR_SETTING:
+            return "ADM_INSTRUCTION_SET names no known instruction set (i386 or sparc)";
+        default:
+            return "unknown architecture error";
     }
 }
 
@@ -60,11 +66,25 @@ int fs_type_name(const char *path, char *buf, size_t size) {
         unsigned long magic;
         const char *name;
     } known[] = {
-        {0x6969, "nfs"},          {0xFF534D42, "cifs"},   {0xFE534D42, "smb2"},     {0x65735546, "fuse"},
-        {0x9fa0, "proc"},         {0x62656572, "sysfs"},  {0x1cd1, "devpts"},       {0x27e0eb, "cgroup"},
-        {0x63677270, "cgroup2"},  {0x64626720, "debugfs"}, {0x73636673, "securityfs"}, {0x19800202, "mqueue"},
-        {0x74726163, "tracefs"},  {0x6165676C, "pstorefs"}, {0xcafe4a11, "bpf"},      {0x0187, "autofs"},
-        {0x42494e4d, "binfmt_misc"}, {0x958458f6, "hugetlbfs"}, {0x62656570, "configfs"},
+        {0x6969, "nfs"},
+        {0xFF534D42, "cifs"},
+        {0xFE534D42, "smb2"},
+        {0x65735546, "fuse"},
+        {0x9fa0, "proc"},
+        {0x62656572, "sysfs"},
+        {0x1cd1, "devpts"},
+        {0x27e0eb, "cgroup"},
+        {0x63677270, "cgroup2"},
+        {0x64626720, "debugfs"},
+        {0x73636673, "securityfs"},
+        {0x19800202, "mqueue"},
+        {0x74726163, "tracefs"},
+        {0x6165676C, "pstorefs"},
+        {0xcafe4a11, "bpf"},
+        {0x0187, "autofs"},
+        {0x42494e4d, "binfmt_misc"},
+        {0x958458f6, "hugetlbfs"},
+        {0x62656570, "configfs"},
     };
     const char *name = "ufs";
     for (const auto &k : known)

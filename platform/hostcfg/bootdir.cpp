@@ -33,14 +33,16 @@ int setup_area(const char *id, const char *area, const char *program, const char
         return fail(id, ADM_CLEAN, MSG_INVALID, shown(hierarchy ? hierarchy : ""), "install_hierarchy");
     std::string boot = std::string(hierarchy) + "/boot/" + karch + "/" + program;
     struct stat st;
-    if (::stat(boot.c_str(), &st) != 0) return fail(id, ADM_CLEAN, MSG_FAILED, "stat " + boot, std::strerror(errno));
+    if (::stat(boot.c_str(), &st) != 0)
+        return fail(id, ADM_CLEAN, MSG_FAILED, "stat " + boot, std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return fail(id, ADM_CLEAN, MSG_FAILED, "stat " + boot, std::strerror(EINVAL));
     int made = mkdir_path(area);
     if (made != 0 && made != -3)
         return fail(id, ADM_CLEAN, MSG_FAILED, std::string("mkdir ") + area, std::strerror(errno));
     std::string link = std::string(area) + "/" + hex;
     if (mklink(boot.c_str(), link.c_str()) != 0)
-        return fail(id, made == 0 ? ADM_PARTIAL : ADM_CLEAN, MSG_FAILED, "symlink " + link, std::strerror(errno));
+        return fail(id, made == 0 ? ADM_PARTIAL : ADM_CLEAN, MSG_FAILED, "symlink " + link,
+                    std::strerror(errno));
     return 0;
 }
 
@@ -76,8 +78,8 @@ std::string hex_address(const char *addr) {
     return buf;
 }
 
-int setup_rplboot_dir(const char *method_id, const char *addr, const char *karch, const char *install_hierarchy,
-                      const char *, const char *, const char *) {
+int setup_rplboot_dir(const char *method_id, const char *addr, const char *karch,
+                      const char *install_hierarchy, const char *, const char *, const char *) {
     return setup_area(method_id, RPLBOOT_DIR, "rplboot", addr, karch, install_hierarchy);
 }
 

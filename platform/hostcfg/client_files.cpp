@@ -92,10 +92,14 @@ struct devnode {
 // The nodes of one device group; false for a group not known.
 bool group_nodes(const std::string &group, std::vector<devnode> &out) {
     if (group == "std") {
-        out.insert(out.end(), {{"console", S_IFCHR, 5, 1, 0620}, {"tty", S_IFCHR, 5, 0, 0666},
-                               {"null", S_IFCHR, 1, 3, 0666},    {"zero", S_IFCHR, 1, 5, 0666},
-                               {"mem", S_IFCHR, 1, 1, 0640},     {"kmem", S_IFCHR, 1, 2, 0640},
-                               {"random", S_IFCHR, 1, 8, 0666},  {"urandom", S_IFCHR, 1, 9, 0666}});
+        out.insert(out.end(), {{"console", S_IFCHR, 5, 1, 0620},
+                               {"tty", S_IFCHR, 5, 0, 0666},
+                               {"null", S_IFCHR, 1, 3, 0666},
+                               {"zero", S_IFCHR, 1, 5, 0666},
+                               {"mem", S_IFCHR, 1, 1, 0640},
+                               {"kmem", S_IFCHR, 1, 2, 0640},
+                               {"random", S_IFCHR, 1, 8, 0666},
+                               {"urandom", S_IFCHR, 1, 9, 0666}});
         return true;
     }
     if (group.size() == 4 && (group.compare(0, 3, "pty") == 0 || group.compare(0, 3, "win") == 0) &&
@@ -212,7 +216,8 @@ int modify_timezone(const char *, const char *rootpath, const char *timezone) {
     }
     if (!*timezone) return 0;
     std::string tz = timezone;
-    if (tz[0] == '/' || tz.find_first_of(" \t\n\r") != std::string::npos || ("/" + tz + "/").find("/../") != std::string::npos ||
+    if (tz[0] == '/' || tz.find_first_of(" \t\n\r") != std::string::npos ||
+        ("/" + tz + "/").find("/../") != std::string::npos ||
         ("/" + tz + "/").find("/./") != std::string::npos) {
         errno = EINVAL;
         return -1;

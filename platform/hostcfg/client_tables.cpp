@@ -10,9 +10,7 @@
 
 namespace {
 
-bool word(const char *s) {
-    return s && *s && !std::strpbrk(s, " \t\n\r\v\f");
-}
+bool word(const char *s) { return s && *s && !std::strpbrk(s, " \t\n\r\v\f"); }
 
 // The lines of the file at PATH (none when it does not exist). False, with
 // errno set, when it exists and cannot be read.
@@ -92,8 +90,8 @@ int put_fields(const char *path, std::initializer_list<const char *> fields, siz
 
 }  // namespace
 
-int mntadd(const char *vfstab, const char *special, const char *fsckdev, const char *mountp, const char *fstype,
-           const char *fsckpass, const char *automnt, const char *options) {
+int mntadd(const char *vfstab, const char *special, const char *fsckdev, const char *mountp,
+           const char *fstype, const char *fsckpass, const char *automnt, const char *options) {
     if (!vfstab) {
         errno = EINVAL;
         return -1;

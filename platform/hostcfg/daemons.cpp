@@ -152,7 +152,8 @@ int modify_line_in_file(const char *file, const char *word, int mode) {
         std::vector<std::string> f = fields(body);
         if (f.size() < 6) continue;
         bool match = false;
-        for (const std::string &x : f) match = match || x == word || (x.find('/') != std::string::npos && base_of(x) == word);
+        for (const std::string &x : f)
+            match = match || x == word || (x.find('/') != std::string::npos && base_of(x) == word);
         if (!match) continue;
         if (commented == (mode == LINE_DISABLE)) return -17;
         body = body.substr(body.find_first_not_of(" \t"));

@@ -29,8 +29,10 @@ int resolve_links(const std::string &path, std::string &target) {
         if (static_cast<size_t>(n) >= link.size()) return ENAMETOOLONG;
         link.resize(static_cast<size_t>(n));
         size_t slash = target.rfind('/');
-        if (link[0] == '/' || slash == std::string::npos) target = link;
-        else target = target.substr(0, slash + 1) + link;
+        if (link[0] == '/' || slash == std::string::npos)
+            target = link;
+        else
+            target = target.substr(0, slash + 1) + link;
     }
     return ELOOP;
 }
@@ -51,9 +53,7 @@ int sync_dir(const std::string &dir) {
 
 }  // namespace
 
-const char *db_strerror(int err) {
-    return err == DB_NOT_REGULAR ? "not a regular file" : std::strerror(err);
-}
+const char *db_strerror(int err) { return err == DB_NOT_REGULAR ? "not a regular file" : std::strerror(err); }
 
 int read_db(const char *path, char *buf, size_t size) {
     if (!path || !buf || size == 0) return EINVAL;
@@ -122,8 +122,10 @@ int replace_db(const char *path, const char *contents) {
     for (size_t off = 0; off < text.size() && !err;) {
         ssize_t n = ::write(fd, text.data() + off, text.size() - off);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = errno;
-        else off += static_cast<size_t>(n);
+        if (n < 0)
+            err = errno;
+        else
+            off += static_cast<size_t>(n);
     }
     mode_t mode = existed ? (old.st_mode & 07777) : 0644;
     if (!err && ::fchmod(fd, mode) != 0) err = errno;

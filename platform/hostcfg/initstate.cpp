@@ -11,8 +11,7 @@ int spawn_wait(const char *const argv[]) {
         return -1;
     }
     char buf[512];
-    while (std::fread(buf, 1, sizeof buf, cmd.out) > 0) {
-    }
+    while (std::fread(buf, 1, sizeof buf, cmd.out) > 0) {}
     return command_close(&cmd);
 }
 

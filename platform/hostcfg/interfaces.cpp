@@ -142,16 +142,19 @@ namespace {
 // empty word leaves it. false for any other word.
 bool apply_word(const char *word, const char *on, const char *off, short flag, short &flags) {
     if (!word || !*word) return true;
-    if (std::strcmp(word, on) == 0) flags = static_cast<short>(flags | flag);
-    else if (std::strcmp(word, off) == 0) flags = static_cast<short>(flags & ~flag);
-    else return false;
+    if (std::strcmp(word, on) == 0)
+        flags = static_cast<short>(flags | flag);
+    else if (std::strcmp(word, off) == 0)
+        flags = static_cast<short>(flags & ~flag);
+    else
+        return false;
     return true;
 }
 
 }  // namespace
 
-int assign_if_flags(const char *name, const char *status, const char *trailers,
-                    const char *arp, const char *priv) {
+int assign_if_flags(const char *name, const char *status, const char *trailers, const char *arp,
+                    const char *priv) {
     inet_socket s;
     if (s.fd < 0) return -1;
     struct ifreq ifr;

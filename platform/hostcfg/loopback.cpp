@@ -115,7 +115,8 @@ int assign_loopback_host(const char *name) {
         } else {
             std::string &l = lines[first];
             size_t hash = l.find('#');
-            std::string body = l.substr(0, hash), rest = hash == std::string::npos ? "" : " " + l.substr(hash);
+            std::string body = l.substr(0, hash),
+                        rest = hash == std::string::npos ? "" : " " + l.substr(hash);
             while (!body.empty() && (body.back() == ' ' || body.back() == '\t')) body.pop_back();
             l = body + " " + name + rest;
         }

@@ -7,7 +7,8 @@
 
 namespace {
 
-int query_name(int command, const char *db, char (&curr)[HOSTCFG_NAME_SIZE], char (&perm)[HOSTCFG_NAME_SIZE]) {
+int query_name(int command, const char *db, char (&curr)[HOSTCFG_NAME_SIZE],
+               char (&perm)[HOSTCFG_NAME_SIZE]) {
     if (sysinfo(command, curr, HOSTCFG_NAME_SIZE) < 0) return -1;
     int r = read_db(db, perm, HOSTCFG_NAME_SIZE);
     if (r == ENOENT) {

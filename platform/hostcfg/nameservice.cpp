@@ -49,8 +49,8 @@ int get_db_strings(const char *, char **nameservice, char **unused, char **domai
 
 int parse_bootparams_entry(char *text, char **root_value, char **root_server, char **swap_server,
                            char **root_path, char **swap_path, char **dump_path, char **dump_server,
-                           char **install_server, char **client_type, char **swap_size,
-                           char **install_path, char **domain, char **dump_size) {
+                           char **install_server, char **client_type, char **swap_size, char **install_path,
+                           char **domain, char **dump_size) {
     static char empty[] = "";
     for (char **p : {root_value, root_server, swap_server, root_path, swap_path, dump_path, dump_server,
                      install_server, client_type, swap_size, install_path, domain, dump_size})

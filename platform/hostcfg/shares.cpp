@@ -35,7 +35,10 @@ int read_text(const char *path, std::string &text) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st;
-    int bad = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    int bad = ::fstat(fd, &st) != 0  ? errno
+              : S_ISDIR(st.st_mode)  ? EISDIR
+              : !S_ISREG(st.st_mode) ? EINVAL
+                                     : 0;
     if (bad) {
         ::close(fd);
         return bad;
@@ -104,8 +107,10 @@ bool parse_entry(const std::string &line, ExportEntry &e) {
         size_t s = i;
         int depth = 0;
         while (i < n && (depth > 0 || !blank(line[i]))) {
-            if (line[i] == '(') ++depth;
-            else if (line[i] == ')' && depth > 0) --depth;
+            if (line[i] == '(')
+                ++depth;
+            else if (line[i] == ')' && depth > 0)
+                --depth;
             ++i;
         }
         e.elements.push_back(line.substr(s, i - s));
@@ -250,8 +255,10 @@ bool withdraw_in_share_line(std::string &line, const std::string &path, const ch
         }
         std::vector<std::string> hosts;
         for (const std::string &h : split(opt.substr(eq + 1), ':'))
-            if (same_host(h, host)) removed = true;
-            else if (!h.empty()) hosts.push_back(h);
+            if (same_host(h, host))
+                removed = true;
+            else if (!h.empty())
+                hosts.push_back(h);
         if (hosts.empty()) continue;
         if (key != "root") lists_left = true;
         kept.push_back(key + "=" + join(hosts, ":"));
@@ -264,7 +271,8 @@ bool withdraw_in_share_line(std::string &line, const std::string &path, const ch
     return true;
 }
 
-std::string withdraw_in_dfstab(const std::string &text, const std::string &path, const char *host, bool &changed) {
+std::string withdraw_in_dfstab(const std::string &text, const std::string &path, const char *host,
+                               bool &changed) {
     std::string out;
     changed = false;
     for (size_t pos = 0; pos < text.size();) {
@@ -291,8 +299,10 @@ int withdraw_share(const char *fstype, const char *path, const char *host, const
         return record(ADM_CLEAN, MSG_INVALID, id, *host ? host : "\"\"", "hostname");
     int mask = TAKE_EFFECT_NOW | TAKE_EFFECT_BOOT;
     if (takeeffect) {
-        if (std::strcmp(takeeffect, "nowonly") == 0) mask = TAKE_EFFECT_NOW;
-        else if (std::strcmp(takeeffect, "bootonly") == 0) mask = TAKE_EFFECT_BOOT;
+        if (std::strcmp(takeeffect, "nowonly") == 0)
+            mask = TAKE_EFFECT_NOW;
+        else if (std::strcmp(takeeffect, "bootonly") == 0)
+            mask = TAKE_EFFECT_BOOT;
         else if (std::strcmp(takeeffect, "nowandboot") != 0)
             return record(ADM_CLEAN, MSG_INVALID, id, *takeeffect ? takeeffect : "\"\"", "takeeffect");
     }
@@ -312,7 +322,8 @@ int withdraw_share(const char *fstype, const char *path, const char *host, const
             std::string line = tab.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
             pos = nl == std::string::npos ? tab.size() : nl + 1;
             size_t tabc = line.find('\t');
-            if (tabc == std::string::npos || canonical(unescape_octal(line.substr(0, tabc))) != target) continue;
+            if (tabc == std::string::npos || canonical(unescape_octal(line.substr(0, tabc))) != target)
+                continue;
             std::string client = client_name(line.substr(tabc + 1));
             if ((!host || same_host(client, host)) &&
                 std::find(clients.begin(), clients.end(), client) == clients.end())
@@ -324,7 +335,8 @@ int withdraw_share(const char *fstype, const char *path, const char *host, const
             int st = run_command({"exportfs", "-u", spec}, &output);
             std::string cmd = "exportfs -u " + spec;
             if (st < 0)
-                return record(changed ? ADM_PARTIAL : ADM_CLEAN, MSG_COMMAND, id, cmd.c_str(), std::strerror(errno));
+                return record(changed ? ADM_PARTIAL : ADM_CLEAN, MSG_COMMAND, id, cmd.c_str(),
+                              std::strerror(errno));
             if (st != 0)
                 return record(changed ? ADM_PARTIAL : ADM_CLEAN, MSG_COMMAND, id, cmd.c_str(),
                               first_line(output).c_str());
@@ -342,18 +354,21 @@ int withdraw_share(const char *fstype, const char *path, const char *host, const
             if (r == ENOENT) continue;
             if (r != 0) {
                 std::string step = "read " + file;
-                return record(changed ? ADM_PARTIAL : ADM_CLEAN, MSG_FAILED, id, step.c_str(), std::strerror(r));
+                return record(changed ? ADM_PARTIAL : ADM_CLEAN, MSG_FAILED, id, step.c_str(),
+                              std::strerror(r));
             }
             bool file_changed;
-            std::string updated = file == SHARE_DFSTAB ? withdraw_in_dfstab(text, target, host, file_changed)
-                                                       : withdraw_in_exports(text, target, host, file_changed);
+            std::string updated = file == SHARE_DFSTAB
+                                      ? withdraw_in_dfstab(text, target, host, file_changed)
+                                      : withdraw_in_exports(text, target, host, file_changed);
             if (file_changed) rewrites.emplace_back(file, updated);
         }
         for (const auto &[file, text] : rewrites) {
             int r = replace_db(file.c_str(), text.c_str());
             if (r != 0) {
                 std::string step = "replace_db " + file;
-                return record(changed ? ADM_PARTIAL : ADM_CLEAN, MSG_FAILED, id, step.c_str(), std::strerror(r));
+                return record(changed ? ADM_PARTIAL : ADM_CLEAN, MSG_FAILED, id, step.c_str(),
+                              std::strerror(r));
             }
             changed = true;
         }

@@ -34,7 +34,10 @@ int write_fd(int fd, const std::string &text) {
 // The contents of the regular file open at FD, which is closed; its status
 // in ST. 0, or the error number (EISDIR for anything but a regular file).
 int read_regular(int fd, struct stat &st, std::string &text) {
-    int r = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EISDIR : read_fd(fd, text) != 0 ? errno : 0;
+    int r = ::fstat(fd, &st) != 0    ? errno
+            : !S_ISREG(st.st_mode)   ? EISDIR
+            : read_fd(fd, text) != 0 ? errno
+                                     : 0;
     ::close(fd);
     return r;
 }
@@ -70,7 +73,8 @@ int install_switch_template(const char *template_path) {
     std::string target = SWITCH_FILE;
     char real[PATH_MAX];
     struct stat lst;
-    if (::lstat(SWITCH_FILE, &lst) == 0 && S_ISLNK(lst.st_mode) && ::realpath(SWITCH_FILE, real)) target = real;
+    if (::lstat(SWITCH_FILE, &lst) == 0 && S_ISLNK(lst.st_mode) && ::realpath(SWITCH_FILE, real))
+        target = real;
     std::string dir = target.substr(0, target.rfind('/'));
     if (dir.empty()) dir = "/";
     std::string base = target.substr(target.rfind('/') + 1);

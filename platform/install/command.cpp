@@ -49,8 +49,8 @@ int do_systemcmd(const char *const argv[], const char *method) {
     int status = run_program(argv, false);
     if (status == 0) return 0;
     if (status < 0)
-        adm_err_setf(0, 11, gettext("Method %s: Error encountered trying to start program \"%s\": %s"), method,
-                     argv[0], std::strerror(errno));
+        adm_err_setf(0, 11, gettext("Method %s: Error encountered trying to start program \"%s\": %s"),
+                     method, argv[0], std::strerror(errno));
     else
         adm_err_setf(0, 12, gettext("Method %s: Error detected by program \"%s\", exit status %d"), method,
                      argv[0], status);

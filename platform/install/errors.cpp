@@ -10,21 +10,36 @@ namespace {
 
 const char *standard_text(int code) {
     switch (code) {
-    case INSTALL_NO_TABLE: return "the service table cannot be read";
-    case INSTALL_BAD_TABLE: return "the service table is not understood";
-    case INSTALL_NO_SERVICE: return "the service is not on the media";
-    case INSTALL_INCOMPLETE: return "a service record lacks its product, version or architectures";
-    case INSTALL_NO_LOCALE: return "the locale is not offered";
-    case INSTALL_NO_METACLUSTER: return "the metacluster is not offered";
-    case INSTALL_NO_SPACE: return "not enough space on the server";
-    case INSTALL_INSTALLED: return "the service is installed already";
-    case INSTALL_COPY_FAILED: return "copying from the media failed";
-    case INSTALL_RECORD_FAILED: return "the table of installed services cannot be rewritten";
-    case INSTALL_NO_ARCH: return "the implementation architecture is not offered";
-    case INSTALL_MEDIA_INCOMPLETE: return "the media lack a directory of the service";
-    case INSTALL_DUPLICATE: return "a service is requested twice";
-    case INSTALL_READ_FAILED: return "a directory of services cannot be read";
-    default: return "install library error";
+        case INSTALL_NO_TABLE:
+            return "the service table cannot be read";
+        case INSTALL_BAD_TABLE:
+            return "the service table is not understood";
+        case INSTALL_NO_SERVICE:
+            return "the service is not on the media";
+        case INSTALL_INCOMPLETE:
+            return "a service record lacks its product, version or architectures";
+        case INSTALL_NO_LOCALE:
+            return "the locale is not offered";
+        case INSTALL_NO_METACLUSTER:
+            return "the metacluster is not offered";
+        case INSTALL_NO_SPACE:
+            return "not enough space on the server";
+        case INSTALL_INSTALLED:
+            return "the service is installed already";
+        case INSTALL_COPY_FAILED:
+            return "copying from the media failed";
+        case INSTALL_RECORD_FAILED:
+            return "the table of installed services cannot be rewritten";
+        case INSTALL_NO_ARCH:
+            return "the implementation architecture is not offered";
+        case INSTALL_MEDIA_INCOMPLETE:
+            return "the media lack a directory of the service";
+        case INSTALL_DUPLICATE:
+            return "a service is requested twice";
+        case INSTALL_READ_FAILED:
+            return "a directory of services cannot be read";
+        default:
+            return "install library error";
     }
 }
 

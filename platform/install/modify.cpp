@@ -28,13 +28,15 @@ int parse_os_service_par(const adm_arg *arg, os_service_record *rec, int revisio
     std::string area = value.substr(0, colon);
     size_t dot = area.find('.');
     if (dot == std::string::npos) return -1;
-    for (size_t i = 0; i < dot; ++i) area[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(area[i])));
+    for (size_t i = 0; i < dot; ++i)
+        area[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(area[i])));
     std::string isa, prod, version;
     if (!install::parse_area_name(area, isa, prod, version)) return -1;
     std::vector<std::string> archs;
     if (colon != std::string::npos) {
         std::string list = value.substr(colon + 1) + ",";
-        for (size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
+        for (size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos;
+             start = comma + 1) {
             std::string a = list.substr(start, comma - start);
             for (char &c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (!install::valid_arch(a)) return -1;
@@ -73,7 +75,8 @@ struct Planned {
 
     std::string area() const { return install::area_name(rec->inst_set_arch, rec->os_prod, rec->os_version); }
     bool owns(const install_item *i) const {
-        return i->os_prod && i->os_version && i->inst_set_arch && std::strcmp(i->os_prod, rec->os_prod) == 0 &&
+        return i->os_prod && i->os_version && i->inst_set_arch &&
+               std::strcmp(i->os_prod, rec->os_prod) == 0 &&
                std::strcmp(i->os_version, rec->os_version) == 0 &&
                std::strcmp(i->inst_set_arch, rec->inst_set_arch) == 0;
     }
@@ -84,7 +87,8 @@ struct Planned {
         std::string exec = std::string(INSTALL_EXEC_DIR) + "/";
         std::vector<std::pair<std::string, std::string>> t{{media + area(), exec + area()}};
         for (const auto &a : archs) {
-            std::string root = "kvm/" + install::root_name(rec->inst_set_arch, a, rec->os_prod, rec->os_version);
+            std::string root =
+                "kvm/" + install::root_name(rec->inst_set_arch, a, rec->os_prod, rec->os_version);
             t.emplace_back(media + root, exec + root);
         }
         return t;
@@ -148,21 +152,24 @@ void check(const modification_request *req, std::map<std::string, std::vector<Ta
             Planned p;
             p.mount = m;
             p.rec = r;
-            bool twice = std::any_of(plan.begin(), plan.end(), [&](const Planned &o) { return o.area() == p.area(); });
+            bool twice =
+                std::any_of(plan.begin(), plan.end(), [&](const Planned &o) { return o.area() == p.area(); });
             if (twice) {
                 errs.add(INSTALL_DUPLICATE, "service " + p.area() + " is requested twice");
                 continue;
             }
             for (const auto &l : it->second)
-                if (l.prod == r->os_prod && l.version == r->os_version && l.isa == r->inst_set_arch) p.line = &l;
+                if (l.prod == r->os_prod && l.version == r->os_version && l.isa == r->inst_set_arch)
+                    p.line = &l;
             if (!p.line) {
                 errs.add(INSTALL_NO_SERVICE, "service " + p.area() + " is not on the media at " + mp);
                 continue;
             }
             for (char **a = r->imp_archs; a && *a; ++a) {
                 if (std::find(p.line->archs.begin(), p.line->archs.end(), *a) == p.line->archs.end())
-                    errs.add(INSTALL_NO_ARCH, "implementation architecture " + std::string(*a) + " of service " +
-                                                  p.area() + " is not on the media at " + mp);
+                    errs.add(INSTALL_NO_ARCH, "implementation architecture " + std::string(*a) +
+                                                  " of service " + p.area() + " is not on the media at " +
+                                                  mp);
                 else
                     p.archs.push_back(*a);
             }
@@ -185,8 +192,8 @@ void check(const modification_request *req, std::map<std::string, std::vector<Ta
                 if (p.line && p.owns(i)) {
                     const auto &offered = p.line->locales;
                     if (std::find(offered.begin(), offered.end(), i->name) == offered.end())
-                        errs.add(INSTALL_NO_LOCALE, "locale " + std::string(i->name) + " is not offered for service " +
-                                                        p.area());
+                        errs.add(INSTALL_NO_LOCALE, "locale " + std::string(i->name) +
+                                                        " is not offered for service " + p.area());
                     else if (std::find(p.locales.begin(), p.locales.end(), i->name) == p.locales.end())
                         p.locales.push_back(i->name);
                 }
@@ -198,7 +205,8 @@ void check(const modification_request *req, std::map<std::string, std::vector<Ta
                     if (found == p.line->metaclusters.end())
                         errs.add(INSTALL_NO_METACLUSTER, "metacluster " + std::string(i->name) +
                                                              " is not offered for service " + p.area());
-                    else if (std::find(p.metaclusters.begin(), p.metaclusters.end(), *found) == p.metaclusters.end())
+                    else if (std::find(p.metaclusters.begin(), p.metaclusters.end(), *found) ==
+                             p.metaclusters.end())
                         p.metaclusters.push_back(*found);
                 }
     }
@@ -219,8 +227,9 @@ void check(const modification_request *req, std::map<std::string, std::vector<Ta
             }
     unsigned long long avail = static_cast<unsigned long long>(vfs.f_bavail) * tree_block;
     if (tree_bytes > avail)
-        errs.add(INSTALL_NO_SPACE, "not enough space in " + target + ": " + std::to_string(tree_bytes / 1024) +
-                                       " KB needed, " + std::to_string(avail / 1024) + " KB free");
+        errs.add(INSTALL_NO_SPACE, "not enough space in " + target + ": " +
+                                       std::to_string(tree_bytes / 1024) + " KB needed, " +
+                                       std::to_string(avail / 1024) + " KB free");
 }
 
 // A request as checked: the media tables read, the services planned and
@@ -236,8 +245,10 @@ struct Checked {
 };
 
 int finish(Errors &errs, install_error **err) {
-    if (err) *err = errs.first;
-    else free_install_errors(errs.first);
+    if (err)
+        *err = errs.first;
+    else
+        free_install_errors(errs.first);
     return errs.first ? 1 : 0;
 }
 
@@ -314,8 +325,8 @@ int execute_service_modification(modification_request *req, install_error **err)
                     return l.prod == p->rec->os_prod && l.version == p->rec->os_version &&
                            l.isa == p->rec->inst_set_arch;
                 });
-                recorded.push_back({p->line->prod, p->line->version, p->line->isa, p->archs, p->locales,
-                                    p->metaclusters});
+                recorded.push_back(
+                    {p->line->prod, p->line->version, p->line->isa, p->archs, p->locales, p->metaclusters});
             }
             if (int e = replace_db(table.c_str(), install::format_table(recorded).c_str()))
                 errs.add(INSTALL_RECORD_FAILED, "cannot rewrite " + table + ": " + std::strerror(e), 1);

@@ -60,8 +60,9 @@ service_list *fail(install_error **err, int code, const std::string &text) {
 platform_list *platforms_in(const std::string &area, install_error **err) {
     std::vector<std::string> names;
     if (int e = install::subdirectories(area + "/platform", names)) {
-        if (err) *err = install_error_new(INSTALL_READ_FAILED,
-                                          ("cannot read " + area + "/platform: " + std::strerror(e)).c_str());
+        if (err)
+            *err = install_error_new(INSTALL_READ_FAILED,
+                                     ("cannot read " + area + "/platform: " + std::strerror(e)).c_str());
         return nullptr;
     }
     auto *list = static_cast<platform_list *>(std::calloc(1, sizeof(platform_list)));

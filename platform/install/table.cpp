@@ -53,7 +53,8 @@ bool parse_line(const std::string &text, TableLine &line) {
     line.isa = f[2];
     line.archs = split_list(f[3]);
     line.locales = split_list(f[4]);
-    if (!valid_product(line.prod) || !valid_version(line.version) || !valid_arch(line.isa) || line.archs.empty())
+    if (!valid_product(line.prod) || !valid_version(line.version) || !valid_arch(line.isa) ||
+        line.archs.empty())
         return false;
     for (const auto &a : line.archs)
         if (!valid_arch(a)) return false;

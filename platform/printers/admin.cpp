@@ -18,13 +18,13 @@ bool partly = false;  // the last failure left changes behind
 struct settings {
     std::string device_uri;  // empty: unchanged
     const char *info = nullptr;
-    bool sheets = false;     // send job-sheets-default
+    bool sheets = false;  // send job-sheets-default
     bool banner = false;
     const char *type = nullptr;
     const char *contents = nullptr;
     const char *fault = nullptr;
-    bool users = false;      // send the allowed users
-    std::string user_list;   // empty: everyone
+    bool users = false;     // send the allowed users
+    std::string user_list;  // empty: everyone
 };
 
 // Starts an operation on R: checks its name, type and contents, and for a
@@ -66,9 +66,11 @@ ipp_status_t modify(const char *name, const settings &s, bool create_stopped) {
                 size_t end = s.user_list.find(',', start);
                 if (end == std::string::npos) end = s.user_list.size();
                 std::string user = s.user_list.substr(start, end - start);
-                if (!a) a = ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "requesting-user-name-allowed",
-                                         nullptr, user.c_str());
-                else ippSetString(req, &a, ippGetCount(a), user.c_str());
+                if (!a)
+                    a = ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "requesting-user-name-allowed",
+                                     nullptr, user.c_str());
+                else
+                    ippSetString(req, &a, ippGetCount(a), user.c_str());
                 start = end + 1;
             }
         }
@@ -135,7 +137,8 @@ int add_queue(const char *name, settings &s, int enabled, int accepting, int is_
     if (!ok(st)) return device_failure(st);
     s.device_uri.clear();
     bool changed = false;
-    int r = ok(modify(name, s, false)) ? finish_steps(name, enabled, accepting, is_default, changed) : PRT_ADMIN;
+    int r =
+        ok(modify(name, s, false)) ? finish_steps(name, enabled, accepting, is_default, changed) : PRT_ADMIN;
     if (r != 0) partly = !ok(simple(IPP_OP_CUPS_DELETE_PRINTER, name));
     return r;
 }
@@ -165,7 +168,8 @@ int change_queue(const char *name, const settings &s, int enabled, int accepting
     settings rest = s;
     rest.device_uri.clear();
     int r = 0;
-    if (!ok(modify(name, rest, false))) r = PRT_ADMIN;
+    if (!ok(modify(name, rest, false)))
+        r = PRT_ADMIN;
     else {
         changed = true;
         r = finish_steps(name, enabled, accepting, is_default, changed);
@@ -198,8 +202,8 @@ extern "C" int create_remote_printer(printer_record *record) {
     if (!scheduler()) return PRT_ADMIN;
     std::string current;
     if (ok(lookup(record->name, current))) return PRT_EXISTS;
-    s.device_uri = remote_uri(probe_protocol(record->printer_host, record->name), record->printer_host,
-                              record->name);
+    s.device_uri =
+        remote_uri(probe_protocol(record->printer_host, record->name), record->printer_host, record->name);
     s.info = record->description ? record->description : "";
     s.sheets = true;
     // The flags of the record are not the caller's choice here: access to

@@ -19,7 +19,9 @@ bool is_char_device(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-bool starts_with(const char *s, const char *prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
+bool starts_with(const char *s, const char *prefix) {
+    return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
 
 // The number after PREFIX when NAME is PREFIX and digits only, else -1.
 long unit_number(const char *name, const char *prefix) {
@@ -36,11 +38,11 @@ struct port_kind {
     const char *prefix;
 };
 const port_kind KINDS[] = {
-    {"/dev", "lp"},        // parallel ports
-    {"/dev/usb", "lp"},    // USB printers
-    {"/dev", "ttyS"},      // serial ports
-    {"/dev", "ttyUSB"},    // USB serial adapters
-    {"/dev", "ttyACM"},    // USB modems and serial devices
+    {"/dev", "lp"},      // parallel ports
+    {"/dev/usb", "lp"},  // USB printers
+    {"/dev", "ttyS"},    // serial ports
+    {"/dev", "ttyUSB"},  // USB serial adapters
+    {"/dev", "ttyACM"},  // USB modems and serial devices
 };
 
 // The kernel makes nodes for serial ports that have no UART behind them;
@@ -90,8 +92,8 @@ std::string remote_uri(const char *protocol, const char *host_name, const char *
     if (std::strcmp(protocol, "bsd") == 0)
         httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "lpd", nullptr, host.c_str(), 0, "/%s", name);
     else
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, host.c_str(), 631, "/printers/%s",
-                         name);
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, host.c_str(), 631,
+                         "/printers/%s", name);
     return uri;
 }
 
@@ -99,8 +101,8 @@ void fill_device(printer_record &r, const char *device_uri, const char *local_ho
     char scheme[32], user[256], host[256], resource[HTTP_MAX_URI];
     int port = 0;
     bool parsed = device_uri &&
-                  httpSeparateURI(HTTP_URI_CODING_ALL, device_uri, scheme, sizeof scheme, user, sizeof user, host,
-                                  sizeof host, &port, resource, sizeof resource) >= HTTP_URI_STATUS_OK;
+                  httpSeparateURI(HTTP_URI_CODING_ALL, device_uri, scheme, sizeof scheme, user, sizeof user,
+                                  host, sizeof host, &port, resource, sizeof resource) >= HTTP_URI_STATUS_OK;
     if (parsed && host[0]) {
         const char *protocol = std::strcmp(scheme, "lpd") == 0 ? "bsd"
                                : (std::strcmp(scheme, "ipp") == 0 || std::strcmp(scheme, "ipps") == 0 ||
@@ -123,11 +125,13 @@ void fill_device(printer_record &r, const char *device_uri, const char *local_ho
 }
 
 const char *probe_protocol(const char *host, const char *name) {
-    http_t *http = httpConnect2(bare_host(host).c_str(), 631, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 2000, nullptr);
+    http_t *http = httpConnect2(bare_host(host).c_str(), 631, nullptr, AF_UNSPEC,
+                                HTTP_ENCRYPTION_IF_REQUESTED, 1, 2000, nullptr);
     if (!http) return "bsd";
     httpSetTimeout(http, 3.0, nullptr, nullptr);
     ipp_t *req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, remote_uri("ipp", host, name).c_str());
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 remote_uri("ipp", host, name).c_str());
     ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
     ipp_t *resp = cupsDoRequest(http, req, "/");
     httpClose(http);
@@ -160,8 +164,9 @@ extern "C" int do_list_devices(char ***list) {
         }
         ::closedir(d);
     }
-    std::sort(ports.begin(), ports.end(),
-              [](const found &a, const found &b) { return a.kind != b.kind ? a.kind < b.kind : a.unit < b.unit; });
+    std::sort(ports.begin(), ports.end(), [](const found &a, const found &b) {
+        return a.kind != b.kind ? a.kind < b.kind : a.unit < b.unit;
+    });
     *list = static_cast<char **>(std::calloc(ports.size() + 1, sizeof(char *)));
     if (!*list) return -1;
     for (size_t i = 0; i < ports.size(); ++i) (*list)[i] = ::strdup(ports[i].path.c_str());

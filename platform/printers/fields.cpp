@@ -56,7 +56,7 @@ bool valid_host(const char *host) {
     if (host[0] == '[') {  // an IPv6 address
         if (host[n - 1] != ']' || n < 4) return false;
         for (size_t i = 1; i + 1 < n; ++i)
-            if (!is_word_char(static_cast<unsigned char>(host[i]), ":.") ) return false;
+            if (!is_word_char(static_cast<unsigned char>(host[i]), ":.")) return false;
         return true;
     }
     for (const char *p = host; *p; ++p)

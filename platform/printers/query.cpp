@@ -12,8 +12,16 @@ using namespace prt;
 namespace {
 
 const char *const DESCRIBE_ATTRS[] = {
-    "printer-name", "device-uri", "printer-info", "printer-state", "printer-is-accepting-jobs",
-    "printer-type", "job-sheets-default", "requesting-user-name-allowed", ATTR_TYPE, ATTR_CONTENTS,
+    "printer-name",
+    "device-uri",
+    "printer-info",
+    "printer-state",
+    "printer-is-accepting-jobs",
+    "printer-type",
+    "job-sheets-default",
+    "requesting-user-name-allowed",
+    ATTR_TYPE,
+    ATTR_CONTENTS,
     ATTR_FAULT,
 };
 const char *const ENUM_ATTRS[] = {"printer-name", "device-uri", "printer-info"};
@@ -28,16 +36,24 @@ void take(printer_record &r, ipp_attribute_t *a, const char *&device_uri) {
     const char *s = ippGetString(a, 0, nullptr);
     if (!std::strcmp(name, "printer-name")) {
         if (!r.name) r.name = keep(s);
-    }
-    else if (!std::strcmp(name, "device-uri")) device_uri = s;
-    else if (!std::strcmp(name, "printer-info")) r.description = s && *s ? keep(s) : nullptr;
-    else if (!std::strcmp(name, "printer-state")) r.enabled = ippGetInteger(a, 0) != IPP_PSTATE_STOPPED;
-    else if (!std::strcmp(name, "printer-is-accepting-jobs")) r.accepting = ippGetBoolean(a, 0);
-    else if (!std::strcmp(name, "printer-type")) r.is_default = (ippGetInteger(a, 0) & CUPS_PRINTER_DEFAULT) != 0;
-    else if (!std::strcmp(name, "job-sheets-default")) r.banner = s && std::strcmp(s, "none") != 0;
-    else if (!std::strcmp(name, ATTR_TYPE)) r.printer_type = keep(s);
-    else if (!std::strcmp(name, ATTR_CONTENTS)) r.file_contents = keep(s);
-    else if (!std::strcmp(name, ATTR_FAULT)) r.fault_notification = keep(s);
+    } else if (!std::strcmp(name, "device-uri"))
+        device_uri = s;
+    else if (!std::strcmp(name, "printer-info"))
+        r.description = s && *s ? keep(s) : nullptr;
+    else if (!std::strcmp(name, "printer-state"))
+        r.enabled = ippGetInteger(a, 0) != IPP_PSTATE_STOPPED;
+    else if (!std::strcmp(name, "printer-is-accepting-jobs"))
+        r.accepting = ippGetBoolean(a, 0);
+    else if (!std::strcmp(name, "printer-type"))
+        r.is_default = (ippGetInteger(a, 0) & CUPS_PRINTER_DEFAULT) != 0;
+    else if (!std::strcmp(name, "job-sheets-default"))
+        r.banner = s && std::strcmp(s, "none") != 0;
+    else if (!std::strcmp(name, ATTR_TYPE))
+        r.printer_type = keep(s);
+    else if (!std::strcmp(name, ATTR_CONTENTS))
+        r.file_contents = keep(s);
+    else if (!std::strcmp(name, ATTR_FAULT))
+        r.fault_notification = keep(s);
     else if (!std::strcmp(name, "requesting-user-name-allowed")) {
         std::string users;
         for (int i = 0; i < ippGetCount(a); ++i) {

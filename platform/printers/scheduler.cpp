@@ -17,9 +17,9 @@ http_t *scheduler() {
         tried = true;
         // Methods run without a terminal: a scheduler asking for a password
         // gets none, and the request fails as refused.
-        cupsSetPasswordCB2([](const char *, http_t *, const char *, const char *, void *) -> const char * {
-            return nullptr;
-        }, nullptr);
+        cupsSetPasswordCB2([](const char *, http_t *, const char *, const char *,
+                              void *) -> const char * { return nullptr; },
+                           nullptr);
         http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 10000, nullptr);
     }
     return http;
@@ -47,8 +47,10 @@ ipp_status_t send(ipp_t *request, const char *resource, ipp_t **response) {
     ipp_t *resp = cupsDoRequest(http, request, resource);
     if (!resp) return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
     ipp_status_t status = ippGetStatusCode(resp);
-    if (response) *response = resp;
-    else ippDelete(resp);
+    if (response)
+        *response = resp;
+    else
+        ippDelete(resp);
     return status;
 }
 

@@ -81,8 +81,8 @@ int list_ports(std::vector<std::string> &names, std::string &dir) {
         if (e->d_name[0] == '.' || (!term && !serial_dev_name(e->d_name))) continue;
         // The entry's type saves a stat for each of many ports; links are
         // followed to what they name.
-        if (e->d_type != DT_CHR &&
-            !((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) && char_device(dir + "/" + e->d_name, nullptr)))
+        if (e->d_type != DT_CHR && !((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) &&
+                                     char_device(dir + "/" + e->d_name, nullptr)))
             continue;
         std::string name = e->d_name;
         keyed.push_back(sort_key(name) + '\0' + name);
@@ -119,10 +119,11 @@ bool is_console(dev_t rdev) {
     bool found = false;
     while (!found && std::fscanf(f, "%255s", name) == 1) {
         // Virtual terminals are not serial ports.
-        bool vt = std::strncmp(name, "tty", 3) == 0 &&
-                  std::strspn(name + 3, "0123456789") == std::strlen(name + 3);
+        bool vt =
+            std::strncmp(name, "tty", 3) == 0 && std::strspn(name + 3, "0123456789") == std::strlen(name + 3);
         dev_t con;
-        if (!vt && read_dev_number(std::string("/sys/class/tty/") + name + "/dev", con) && con == rdev) found = true;
+        if (!vt && read_dev_number(std::string("/sys/class/tty/") + name + "/dev", con) && con == rdev)
+            found = true;
     }
     std::fclose(f);
     return found;

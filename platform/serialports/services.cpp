@@ -44,7 +44,9 @@ private:
 
 const char *or_default(const char *v, const char *dflt) { return v ? v : dflt; }
 
-bool only_chars(const char *v, const char *allowed) { return !v || std::strspn(v, allowed) == std::strlen(v); }
+bool only_chars(const char *v, const char *allowed) {
+    return !v || std::strspn(v, allowed) == std::strlen(v);
+}
 
 bool digits(const char *v) { return only_chars(v, "0123456789"); }
 
@@ -136,9 +138,10 @@ void listing_line(const std::string &pmtag, const std::string &pmtype, const Lin
 // letters, numbers where numbers belong.
 using R = port_service_record;
 constexpr char *R::*ALL_FIELDS[] = {
-    &R::pmtag_key, &R::svctag_key, &R::pmtag,   &R::pmtype,  &R::svctag,   &R::portflags, &R::identity, &R::reserved1,
-    &R::reserved2, &R::reserved3,  &R::device,  &R::ttyflags, &R::count,   &R::service,   &R::timeout,  &R::ttylabel,
-    &R::modules,   &R::prompt,     &R::dprompt, &R::termtype, &R::softcar, &R::comment,   &R::port,
+    &R::pmtag_key, &R::svctag_key, &R::pmtag,     &R::pmtype,    &R::svctag,  &R::portflags,
+    &R::identity,  &R::reserved1,  &R::reserved2, &R::reserved3, &R::device,  &R::ttyflags,
+    &R::count,     &R::service,    &R::timeout,   &R::ttylabel,  &R::modules, &R::prompt,
+    &R::dprompt,   &R::termtype,   &R::softcar,   &R::comment,   &R::port,
 };
 static_assert(sizeof ALL_FIELDS / sizeof ALL_FIELDS[0] == sizeof(R) / sizeof(char *));
 
@@ -148,8 +151,9 @@ bool valid_record(const port_service_record *rec, const Port &port) {
     if (rec->pmtype && std::strcmp(rec->pmtype, "ttymon") != 0) return false;
     if (rec->device && port.device != rec->device) return false;
     if (!rec->service || rec->service[0] != '/') return false;
-    if (rec->identity && (!*rec->identity || rec->identity[0] == '-' ||
-                          !only_chars(rec->identity, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-")))
+    if (rec->identity &&
+        (!*rec->identity || rec->identity[0] == '-' ||
+         !only_chars(rec->identity, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-")))
         return false;
     if (rec->softcar && *rec->softcar && std::strcmp(rec->softcar, "y") && std::strcmp(rec->softcar, "n"))
         return false;
@@ -349,7 +353,8 @@ port_list_entry *map_entries(size_t count) {
         uintptr_t a = (reinterpret_cast<uintptr_t>(base) + HUGE_PAGE - 1) & ~(uintptr_t)(HUGE_PAGE - 1);
         char *aligned = reinterpret_cast<char *>(a);
         if (aligned > base) ::munmap(base, static_cast<size_t>(aligned - base));
-        if (size_t tail = static_cast<size_t>(base + span + extra - (aligned + span))) ::munmap(aligned + span, tail);
+        if (size_t tail = static_cast<size_t>(base + span + extra - (aligned + span)))
+            ::munmap(aligned + span, tail);
         base = aligned;
         ::madvise(base, span, MADV_HUGEPAGE);
     }

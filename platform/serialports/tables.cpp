@@ -60,7 +60,8 @@ bool parse_line(std::string_view line, size_t n, Line &out) {
         }
     }
     // A monitor line has blanks between its command and the "#".
-    while (!cur->empty() && (cur->back() == ' ' || cur->back() == '\t' || cur->back() == '\r')) cur->pop_back();
+    while (!cur->empty() && (cur->back() == ' ' || cur->back() == '\t' || cur->back() == '\r'))
+        cur->pop_back();
     // A service line ends its fields with a ":" before the "#".
     if (count == n + 1 && cur->empty()) --count;
     out.fields.resize(count);
@@ -122,11 +123,14 @@ int read_lines(const char *path, const std::function<void(std::string_view)> &fn
 
 int read_table(const char *path, size_t n, Table &table, bool *missing) {
     table.lines.clear();
-    return read_lines(path, [&](std::string_view line) {
-        Line l;
-        parse_line(line, n, l);
-        table.lines.push_back(std::move(l));
-    }, missing);
+    return read_lines(
+        path,
+        [&](std::string_view line) {
+            Line l;
+            parse_line(line, n, l);
+            table.lines.push_back(std::move(l));
+        },
+        missing);
 }
 
 int write_table(const std::string &path, const Table &table) {
@@ -151,7 +155,8 @@ bool valid_tag(const char *tag) {
     size_t n = std::strlen(tag);
     if (n == 0 || n > 14 || std::strcmp(tag, ".") == 0 || std::strcmp(tag, "..") == 0) return false;
     for (const char *p = tag; *p; ++p)
-        if (!(std::isalnum(static_cast<unsigned char>(*p)) || *p == '_' || *p == '-' || *p == '.')) return false;
+        if (!(std::isalnum(static_cast<unsigned char>(*p)) || *p == '_' || *p == '-' || *p == '.'))
+            return false;
     return true;
 }
 

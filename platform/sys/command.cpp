@@ -30,8 +30,7 @@ int command_open(const char *const argv[], bool join_errors, command_pipe *cmd) 
         int err = errno;
         ::close(fds[0]);
         int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         return err;
     }
     cmd->out = f;
@@ -44,8 +43,7 @@ int command_close(command_pipe *cmd) {
     if (cmd->out) std::fclose(cmd->out);
     int status = 0;
     pid_t r;
-    while ((r = ::waitpid(cmd->pid, &status, 0)) < 0 && errno == EINTR) {
-    }
+    while ((r = ::waitpid(cmd->pid, &status, 0)) < 0 && errno == EINTR) {}
     cmd->out = nullptr;
     cmd->pid = -1;
     if (r < 0) return -1;

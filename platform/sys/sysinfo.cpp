@@ -50,31 +50,39 @@ bool value_of(int command, std::string &v) {
     if (::uname(&u) != 0) return false;
     char buf[257] = {0};
     switch (command) {
-    case SI_SYSNAME: v = u.sysname; return true;
-    case SI_HOSTNAME:
-        if (::gethostname(buf, sizeof buf - 1) != 0) return false;
-        v = buf;
-        return true;
-    case SI_RELEASE: v = u.release; return true;
-    case SI_VERSION: v = u.version; return true;
-    case SI_MACHINE:
-    case SI_ARCHITECTURE: v = u.machine; return true;
-    case SI_HW_SERIAL:
-        // The host id is a 32-bit number; it is given unsigned so that the
-        // decimal text always reads back as the same value.
-        v = std::to_string(static_cast<unsigned long>(host_id()));
-        return true;
-    case SI_HW_PROVIDER:
-        if (!read_line("/sys/class/dmi/id/sys_vendor", v)) v = "unknown";
-        return true;
-    case SI_SRPC_DOMAIN:
-        if (::getdomainname(buf, sizeof buf - 1) != 0) return false;
-        // The kernel reports an unset domain name as "(none)".
-        v = std::strcmp(buf, "(none)") == 0 ? "" : buf;
-        return true;
-    default:
-        errno = EINVAL;
-        return false;
+        case SI_SYSNAME:
+            v = u.sysname;
+            return true;
+        case SI_HOSTNAME:
+            if (::gethostname(buf, sizeof buf - 1) != 0) return false;
+            v = buf;
+            return true;
+        case SI_RELEASE:
+            v = u.release;
+            return true;
+        case SI_VERSION:
+            v = u.version;
+            return true;
+        case SI_MACHINE:
+        case SI_ARCHITECTURE:
+            v = u.machine;
+            return true;
+        case SI_HW_SERIAL:
+            // The host id is a 32-bit number; it is given unsigned so that the
+            // decimal text always reads back as the same value.
+            v = std::to_string(static_cast<unsigned long>(host_id()));
+            return true;
+        case SI_HW_PROVIDER:
+            if (!read_line("/sys/class/dmi/id/sys_vendor", v)) v = "unknown";
+            return true;
+        case SI_SRPC_DOMAIN:
+            if (::getdomainname(buf, sizeof buf - 1) != 0) return false;
+            // The kernel reports an unset domain name as "(none)".
+            v = std::strcmp(buf, "(none)") == 0 ? "" : buf;
+            return true;
+        default:
+            errno = EINVAL;
+            return false;
     }
 }
 

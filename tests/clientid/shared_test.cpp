@@ -121,9 +121,10 @@ TEST(ParseOsServicePar, Values) {
         EXPECT_EQ(archs, g.archs) << g.value;
         free_os_service_record(&rec);
     }
-    for (const char *bad : {"", "sparc", "sparc.Korvix", ".Korvix_2.6", "sparc._2.6", "sparc.Korvix_",
-                            "sparc.Kor/vix_2.6", "sparc.Korvix_../x", "sparc.Korvix_2.6:", "sparc.Korvix_2.6:m1,,m2",
-                            "sparc.Korvix_2.6:M 1", "sp arc.Korvix_2.6", "sparc.Korvix_2.6\n"}) {
+    for (const char *bad :
+         {"", "sparc", "sparc.Korvix", ".Korvix_2.6", "sparc._2.6", "sparc.Korvix_", "sparc.Kor/vix_2.6",
+          "sparc.Korvix_../x", "sparc.Korvix_2.6:", "sparc.Korvix_2.6:m1,,m2", "sparc.Korvix_2.6:M 1",
+          "sp arc.Korvix_2.6", "sparc.Korvix_2.6\n"}) {
         char value[64];
         snprintf(value, sizeof value, "%s", bad);
         adm_arg arg{"s", ADM_STRING, 0, value};

@@ -19,7 +19,8 @@ struct Provider : ::testing::Test {
 
     void TearDown() override { dlpi_close(fd); }
 
-    template <typename T> int ask(const T &req) {
+    template <typename T>
+    int ask(const T &req) {
         strbuf ctl = {0, sizeof req, reinterpret_cast<char *>(const_cast<T *>(&req))};
         EXPECT_EQ(putmsg(fd, &ctl, nullptr, 0), 0);
         strbuf reply = {sizeof buf, 0, buf};
@@ -29,7 +30,8 @@ struct Provider : ::testing::Test {
         len = reply.len;
         return len;
     }
-    template <typename T> T reply() {
+    template <typename T>
+    T reply() {
         T v;
         EXPECT_GE(len, static_cast<int>(sizeof v));
         std::memcpy(&v, buf, sizeof v);

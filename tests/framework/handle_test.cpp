@@ -107,7 +107,8 @@ TEST(Perf, ErrorRecords) {
         }
         adm_args_puta(in, "exit", ADM_STRING, 1, c.exit);
         adm_err *err = nullptr;
-        EXPECT_EQ(adm_perf_method(c.method, in, &out, &err, ADM_CLASS, "fwtest", ADM_HOST, static_cast<const char *>(nullptr), ADM_END),
+        EXPECT_EQ(adm_perf_method(c.method, in, &out, &err, ADM_CLASS, "fwtest", ADM_HOST,
+                                  static_cast<const char *>(nullptr), ADM_END),
                   c.result);
         ASSERT_NE(err, nullptr);
         const err_layout *raw = reinterpret_cast<const err_layout *>(err);
@@ -115,8 +116,10 @@ TEST(Perf, ErrorRecords) {
         EXPECT_EQ(err->code, c.code);
         EXPECT_EQ(err->cleanup, c.cleanup);
         ASSERT_NE(raw->message, nullptr);
-        if (c.message) EXPECT_STREQ(raw->message, c.message);
-        else EXPECT_STRNE(raw->message, "");
+        if (c.message)
+            EXPECT_STREQ(raw->message, c.message);
+        else
+            EXPECT_STRNE(raw->message, "");
         // Only a warning comes with its rows.
         EXPECT_EQ(out != nullptr, c.result == ADM_SUCCESS);
         if (out) adm_args_freeh(out);

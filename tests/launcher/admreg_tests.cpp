@@ -10,62 +10,58 @@
 namespace {
 
 struct Outcome {
-  int status;
-  std::string out, err;
+    int status;
+    std::string out, err;
 };
 
 Outcome admreg(const std::vector<std::string> &args) {
-  const std::string out = "/tmp/admreg.out", err = "/tmp/admreg.err";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
-      _exit(126);
-    std::vector<char *> argv{const_cast<char *>(ADMREG_PATH)};
-    for (const std::string &a : args)
-      argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ADMREG_PATH, argv.data());
-    _exit(127);
-  }
-  int status = -1;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, lt::read_file(out),
-          lt::read_file(err)};
+    const std::string out = "/tmp/admreg.out", err = "/tmp/admreg.err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+        std::vector<char *> argv{const_cast<char *>(ADMREG_PATH)};
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ADMREG_PATH, argv.data());
+        _exit(127);
+    }
+    int status = -1;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, lt::read_file(out), lt::read_file(err)};
 }
 
 std::string failure(int code) {
-  return "admreg: " + std::to_string(code) + " " + admin_result_text(code) +
-         "\n";
+    return "admreg: " + std::to_string(code) + " " + admin_result_text(code) + "\n";
 }
 
 std::string failure(int code, const std::string &why) {
-  return "admreg: " + std::to_string(code) + " " + why + "\n";
+    return "admreg: " + std::to_string(code) + " " + why + "\n";
 }
 
 std::string refused(const std::string &value) {
-  return failure(-199, "refused value \"" + value +
-                           "\": a field holds no blanks or line ends and at "
-                           "most 255 characters");
+    return failure(-199, "refused value \"" + value +
+                             "\": a field holds no blanks or line ends and at "
+                             "most 255 characters");
 }
 
 const std::string kUsage = "usage";
 
 struct Step {
-  std::vector<std::string> args;
-  int status;
-  std::string out;
-  // Exact standard error; kUsage: the usage text, whatever precedes it.
-  std::string err;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    // Exact standard error; kUsage: the usage text, whatever precedes it.
+    std::string err;
 };
 
 using Admreg = lt::Registries;
 
-} // namespace
+}  // namespace
 
 TEST_F(Admreg, Session) {
-  // clang-format off
+    // clang-format off
   const Step steps[] = {
       {{"class", "register", "B", "Bee", "-", "b.xbm", "xbm", "bi.xbm", "cde"}, 0, "", ""},
       {{"class", "register", "C", "Cee", "B", "c.xbm", "xbm", "ci.xbm", "xbm"}, 0, "", ""},
@@ -121,58 +117,54 @@ TEST_F(Admreg, Session) {
       {{"class", "root", "extra"}, 2, "", kUsage},
       {{"host", "show", "x"}, 2, "", kUsage},
   };
-  // clang-format on
-  for (const Step &s : steps) {
-    std::string line;
-    for (const std::string &a : s.args)
-      line += " " + a;
-    Outcome r = admreg(s.args);
-    EXPECT_EQ(r.status, s.status) << line;
-    EXPECT_EQ(r.out, s.out) << line;
-    if (s.err == kUsage) {
-      EXPECT_NE(r.err.find("usage: admreg"), std::string::npos) << line;
-    } else {
-      EXPECT_EQ(r.err, s.err) << line;
+    // clang-format on
+    for (const Step &s : steps) {
+        std::string line;
+        for (const std::string &a : s.args) line += " " + a;
+        Outcome r = admreg(s.args);
+        EXPECT_EQ(r.status, s.status) << line;
+        EXPECT_EQ(r.out, s.out) << line;
+        if (s.err == kUsage) {
+            EXPECT_NE(r.err.find("usage: admreg"), std::string::npos) << line;
+        } else {
+            EXPECT_EQ(r.err, s.err) << line;
+        }
     }
-  }
 }
 
 TEST_F(Admreg, MissingRegistriesAreNamed) {
-  unlink(lt::kClass.c_str());
-  unlink(lt::kApp.c_str());
-  const std::string no_class = "cannot read the registry " + lt::kClass +
-                               ": No such file or directory";
-  const std::string no_app = "cannot read the registry " + lt::kApp +
-                             ": No such file or directory";
-  const Step steps[] = {
-      {{"class", "root"}, 1, "", failure(-101, no_class)},
-      {{"class", "show", "C"}, 1, "", failure(-199, no_class)},
-      {{"class", "register", "B", "Bee", "-", "b", "xbm", "bi", "cde"}, 1, "", failure(-199, no_class)},
-      {{"app", "register", "C", "m", "/x", "class", "ufs"}, 1, "", failure(-199, no_app)},
-      {{"app", "show", "C", "m"}, 1, "", failure(-199, no_app)},
-  };
-  for (const Step &s : steps) {
-    Outcome r = admreg(s.args);
-    EXPECT_EQ(r.status, s.status) << s.args[0] << " " << s.args[1];
-    EXPECT_EQ(r.err, s.err) << s.args[0] << " " << s.args[1];
-  }
-  // No lock file is made beside a registry that is missing.
-  EXPECT_EQ(lt::dir_names(), std::vector<std::string>{});
+    unlink(lt::kClass.c_str());
+    unlink(lt::kApp.c_str());
+    const std::string no_class = "cannot read the registry " + lt::kClass + ": No such file or directory";
+    const std::string no_app = "cannot read the registry " + lt::kApp + ": No such file or directory";
+    const Step steps[] = {
+        {{"class", "root"}, 1, "", failure(-101, no_class)},
+        {{"class", "show", "C"}, 1, "", failure(-199, no_class)},
+        {{"class", "register", "B", "Bee", "-", "b", "xbm", "bi", "cde"}, 1, "", failure(-199, no_class)},
+        {{"app", "register", "C", "m", "/x", "class", "ufs"}, 1, "", failure(-199, no_app)},
+        {{"app", "show", "C", "m"}, 1, "", failure(-199, no_app)},
+    };
+    for (const Step &s : steps) {
+        Outcome r = admreg(s.args);
+        EXPECT_EQ(r.status, s.status) << s.args[0] << " " << s.args[1];
+        EXPECT_EQ(r.err, s.err) << s.args[0] << " " << s.args[1];
+    }
+    // No lock file is made beside a registry that is missing.
+    EXPECT_EQ(lt::dir_names(), std::vector<std::string>{});
 }
 
 TEST_F(Admreg, OutputThatCannotBeWrittenIsAFailure) {
-  ASSERT_EQ(admreg({"class", "register", "B", "Bee", "-", "b", "xbm", "bi", "cde"}).status, 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int full = open("/dev/full", O_WRONLY);
-    int null = open("/dev/null", O_WRONLY);
-    if (full < 0 || null < 0 || dup2(full, 1) < 0 || dup2(null, 2) < 0)
-      _exit(126);
-    execl(ADMREG_PATH, ADMREG_PATH, "class", "root", static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  int status = -1;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_EQ(admreg({"class", "register", "B", "Bee", "-", "b", "xbm", "bi", "cde"}).status, 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int full = open("/dev/full", O_WRONLY);
+        int null = open("/dev/null", O_WRONLY);
+        if (full < 0 || null < 0 || dup2(full, 1) < 0 || dup2(null, 2) < 0) _exit(126);
+        execl(ADMREG_PATH, ADMREG_PATH, "class", "root", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }

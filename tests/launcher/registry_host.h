@@ -27,8 +27,8 @@ void wait_children();
 // A fresh /usr/zanth/etc holding the two registries with the given text.
 class Registries : public ::testing::Test {
 protected:
-  void SetUp() override { reset("", ""); }
-  static void reset(const std::string &app, const std::string &classes);
+    void SetUp() override { reset("", ""); }
+    static void reset(const std::string &app, const std::string &classes);
 };
 
-} // namespace lt
+}  // namespace lt

@@ -39,8 +39,9 @@ TEST_F(ClientOps, MntaddReplacesTheEntryOfItsMountPointOrAppends) {
     EXPECT_EQ(mntadd(v.c_str(), "srv:/b", "-", "/usr", "nfs", "-", "-", "rw"), 0);
     EXPECT_EQ(mntadd(v.c_str(), "/dev/swap", "-", "-", "swap", "-", "no", "-"), 0);
     EXPECT_EQ(mntadd(v.c_str(), "/dev/swap2", "-", "-", "swap", "-", "-", "-"), 0);
-    EXPECT_EQ(slurp(v), "# header\nsrv:/b - /usr nfs - - rw\n/dev/swap - - swap - no -\n# tail\n"
-                        "/dev/swap2 - - swap - - -\n");
+    EXPECT_EQ(slurp(v),
+              "# header\nsrv:/b - /usr nfs - - rw\n/dev/swap - - swap - no -\n# tail\n"
+              "/dev/swap2 - - swap - - -\n");
     // A field that would break the columns changes nothing.
     std::string before = slurp(v);
     for (const char *bad : {"", "a b", "a\tb", "a\nb"}) {
@@ -65,7 +66,8 @@ TEST_F(ClientOps, SetHostsKeepsEveryOtherLine) {
     EXPECT_EQ(slurp(h), "# table\n127.0.0.1 localhost\n10.0.0.5\tc1\n\n10.0.0.7 other\nfe80::1\tc1-v6\n");
     std::string before = slurp(h);
     EXPECT_EQ(set_hosts(h.c_str(), "", "srv"), 0);  // no address: no entry
-    for (auto [addr, name] : {std::pair{"10.0.0", "c1"}, {"10.0.0.9", "a b"}, {"10.0.0.9", "c#1"}, {"10.0.0.9", ""}})
+    for (auto [addr, name] :
+         {std::pair{"10.0.0", "c1"}, {"10.0.0.9", "a b"}, {"10.0.0.9", "c#1"}, {"10.0.0.9", ""}})
         EXPECT_EQ(set_hosts(h.c_str(), addr, name), -1) << addr << " " << name;
     EXPECT_EQ(slurp(h), before);
 }
@@ -73,8 +75,8 @@ TEST_F(ClientOps, SetHostsKeepsEveryOtherLine) {
 TEST_F(ClientOps, ClientPaths) {
     for (const char *ok : {"", "-", "LOCAL", "/export/root/c1", "/a/b", "/export/root/c1/"})
         EXPECT_TRUE(client_path_ok(ok)) << ok;
-    for (const char *bad : {"/", "/export", "/export/", "//export", "export/root", "/export/..", "/export/root/../..",
-                            "/export/./x", "local"})
+    for (const char *bad : {"/", "/export", "/export/", "//export", "export/root", "/export/..",
+                            "/export/root/../..", "/export/./x", "local"})
         EXPECT_FALSE(client_path_ok(bad)) << bad;
     for (const char *in : {"/export/install/export/exec/kvm/i386.i86pc", "/xx/export/exec/kvm/ab"})
         EXPECT_TRUE(in_install_image(in)) << in;
@@ -85,7 +87,8 @@ TEST_F(ClientOps, ClientPaths) {
 TEST_F(ClientOps, HexAddress) {
     EXPECT_EQ(hex_address("10.1.2.3"), "0A010203");
     EXPECT_EQ(hex_address("192.168.255.1"), "C0A8FF01");
-    for (const char *bad : {"", "10.1.2", "c1", "fe80::1", "10.1.2.3 "}) EXPECT_EQ(hex_address(bad), "") << bad;
+    for (const char *bad : {"", "10.1.2", "c1", "fe80::1", "10.1.2.3 "})
+        EXPECT_EQ(hex_address(bad), "") << bad;
 }
 
 TEST_F(ClientOps, Makedevs) {

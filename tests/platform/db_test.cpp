@@ -50,12 +50,9 @@ TEST_F(Db, ReadTakesTheFirstEntry) {
         int result;
         const char *entry;
     } cases[] = {
-        {"plain\n", 0, "plain"},
-        {"# comment\n\n   padded \t\r\nsecond\n", 0, "padded"},
-        {"no-newline", 0, "no-newline"},
-        {"", 0, ""},
-        {"# only comments\n", 0, ""},
-        {"inner blank kept\n", 0, "inner blank kept"},
+        {"plain\n", 0, "plain"},         {"# comment\n\n   padded \t\r\nsecond\n", 0, "padded"},
+        {"no-newline", 0, "no-newline"}, {"", 0, ""},
+        {"# only comments\n", 0, ""},    {"inner blank kept\n", 0, "inner blank kept"},
     };
     for (const Case &c : cases) {
         put(DIR + "/f", c.text);

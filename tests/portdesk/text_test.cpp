@@ -40,13 +40,13 @@ TEST(RowFormat, ReadBackGivesTheWordsAndCutNames) {
         std::string row, port, pmtag, svctag;
         bool service;
     } cases[] = {
-        {format_row(f, 0, "ttyS0", "zsmon", "ttyS0", "Modem - Dial-In Only", ""), "ttyS0",
-         "zsmon", "ttyS0", true},
+        {format_row(f, 0, "ttyS0", "zsmon", "ttyS0", "Modem - Dial-In Only", ""), "ttyS0", "zsmon", "ttyS0",
+         true},
         {format_row(f, 1, "a", "zsmon", "ttya", "", "<port disabled>"), "a", "zsmon", "ttya", true},
         {format_row(f, 2, "b", "", "", "", ""), "b", "", "", false},
         // Longer than their columns: the row holds, and gives back, the cut names.
-        {format_row(f, 0, "ttyUSB_console_12", "monitor_number_one", "service_tag_long", "x", ""),
-         "ttyUSB_c", "monitor_numb", "service_tag_", true},
+        {format_row(f, 0, "ttyUSB_console_12", "monitor_number_one", "service_tag_long", "x", ""), "ttyUSB_c",
+         "monitor_numb", "service_tag_", true},
     };
     for (const auto &c : cases) {
         RowWords w = read_row(c.row);
@@ -67,8 +67,8 @@ TEST(ErrorText, SplitsTraceFromMessage) {
         {"Invalid character ':' found in 'Comment' field.", "",
          "Invalid character ':' found in 'Comment' field."},
         {"attach_modem_port:\tCould not set value", "attach_modem_port", "Could not set value"},
-        {"attach_modem_port: remote pmadm process returned error:\nunknown failure",
-         "attach_modem_port", "remote pmadm process returned error:\nunknown failure"},
+        {"attach_modem_port: remote pmadm process returned error:\nunknown failure", "attach_modem_port",
+         "remote pmadm process returned error:\nunknown failure"},
         {"enum_modem_ports:", "enum_modem_ports", ""},
         {":leading colon text", "", ":leading colon text"},
         {"", "", ""},

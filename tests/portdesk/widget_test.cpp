@@ -57,8 +57,9 @@ void host_with(const std::vector<std::string> &ports, const std::vector<std::str
     unsigned minor = 0;
     for (const auto &p : ports)
         ASSERT_EQ(mknod(("/dev/term/" + p).c_str(), S_IFCHR | 0600, makedev(240, minor++)), 0);
-    write_file("/etc/ttydefs", "9600:9600 hupcl:9600 sane hupcl::4800\n4800:4800:4800::9600\n"
-                               "19200:19200:19200::9600\n");
+    write_file("/etc/ttydefs",
+               "9600:9600 hupcl:9600 sane hupcl::4800\n4800:4800:4800::9600\n"
+               "19200:19200:19200::9600\n");
     write_file("/etc/saf/_sactab", "# VERSION=1\nzsmon:ttymon::0:/usr/lib/saf/ttymon\t#\n");
     std::string pmtab = "# VERSION=1\n";
     for (const auto &s : services) pmtab += s + "\n";
@@ -79,9 +80,12 @@ std::vector<std::string> pmtab_fields(const std::string &svctag) {
         std::vector<std::string> f(1);
         size_t i = 0;
         for (; i < line.size() && f.size() <= 17; ++i) {
-            if (line[i] == '\\') f.back() += line[++i];
-            else if (line[i] == ':') f.emplace_back();
-            else f.back() += line[i];
+            if (line[i] == '\\')
+                f.back() += line[++i];
+            else if (line[i] == ':')
+                f.emplace_back();
+            else
+                f.back() += line[i];
         }
         f.back() = line.substr(i);  // "#comment"
         return f;
@@ -131,8 +135,8 @@ std::vector<std::string> list_items() {
     XtVaGetValues(scrolledList1, XmNitems, &items, XmNitemCount, &n, nullptr);
     std::vector<std::string> out;
     for (int i = 0; i < n; ++i) {
-        char *t = static_cast<char *>(XmStringUnparse(items[i], nullptr, XmCHARSET_TEXT,
-                                                      XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+        char *t = static_cast<char *>(
+            XmStringUnparse(items[i], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
         out.push_back(t);
         XtFree(t);
     }
@@ -182,8 +186,7 @@ std::vector<std::string> menu_labels(Widget menu) {
 }
 
 void set_level(int level) {
-    static const char *names[3] = {"toggleButtonGadget1", "toggleButtonGadget2",
-                                   "toggleButtonGadget3"};
+    static const char *names[3] = {"toggleButtonGadget1", "toggleButtonGadget2", "toggleButtonGadget3"};
     XmToggleButtonGadgetSetState(mw(names[level]), True, True);
     pump();
 }
@@ -224,10 +227,9 @@ TEST_F(Portdesk, RowsShowServicesDisabledServicesAndPortsWithout) {
     host_with({"a", "b", "c"}, {service_line("a"), service_line("c", "ux")});
     refresh();
     EXPECT_EQ(list_items(),
-              (std::vector<std::string>{
-                  "a           zsmon           ttya            Terminal - Hardwired",
-                  "b" + std::string(27, ' ') + "<no service>",
-                  "c           zsmon           ttyc            <port disabled>"}));
+              (std::vector<std::string>{"a           zsmon           ttya            Terminal - Hardwired",
+                                        "b" + std::string(27, ' ') + "<no service>",
+                                        "c           zsmon           ttyc            <port disabled>"}));
     EXPECT_TRUE(answers.texts.empty());
     select_rows({2});
     EXPECT_TRUE(XtIsSensitive(modify_menu_item()));
@@ -277,8 +279,9 @@ TEST_F(Portdesk, ColonInCommentIsRefusedOncePerPortAndNothingIsWritten) {
     activate(mw("pushButton3"));
     ASSERT_EQ(answers.texts.size(), 3u);
     for (const auto &t : answers.texts)
-        EXPECT_EQ(t, "The operation failed with this status:\n"
-                     "Invalid character ':' found in 'Comment' field.");
+        EXPECT_EQ(t,
+                  "The operation failed with this status:\n"
+                  "Invalid character ':' found in 'Comment' field.");
     EXPECT_EQ(read_file(PMTAB), before);
     EXPECT_TRUE(shown(modifyDialog));
     set_level(0);
@@ -294,8 +297,7 @@ TEST_F(Portdesk, HashInPromptStopsTheWholeApply) {
     XmTextFieldSetString(mw("textField2"), const_cast<char *>("login# "));
     activate(mw("pushButton2"));
     ASSERT_EQ(answers.texts.size(), 1u);
-    EXPECT_NE(answers.texts[0].find("Invalid character '#' found in Login Prompt field."),
-              std::string::npos);
+    EXPECT_NE(answers.texts[0].find("Invalid character '#' found in Login Prompt field."), std::string::npos);
     EXPECT_EQ(read_file(PMTAB), before);
     set_level(0);
 }
@@ -318,10 +320,10 @@ TEST_F(Portdesk, BasicLevelSendsTheFixedLoginSettings) {
     EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
     auto f = pmtab_fields("b");
     ASSERT_EQ(f.size(), 18u) << read_file(PMTAB);
-    EXPECT_EQ(f[1], "u");                // utmp, enabled
-    EXPECT_EQ(f[7], "");                 // no connect on carrier
+    EXPECT_EQ(f[1], "u");  // utmp, enabled
+    EXPECT_EQ(f[7], "");   // no connect on carrier
     EXPECT_EQ(f[9], "/usr/bin/login");
-    EXPECT_EQ(f[10], "");                // timeout
+    EXPECT_EQ(f[10], "");  // timeout
     EXPECT_EQ(f[12], "ldterm,ttcompat");
     EXPECT_EQ(f[13], "login: ");
     EXPECT_EQ(f[15], "vt220");
@@ -547,9 +549,9 @@ TEST_F(Portdesk, LauncherContextChoosesTheHostWhenUsable) {
         size_t messages;
     } cases[] = {
         {"ufs", "localhost", "localhost", 0},
-        {"nis", "localhost", "testhost", 0},     // not the default name service
-        {"ufs", "", "testhost", 0},              // no host in the object
-        {"ufs", "bad host", "testhost", 1},      // no context for it: shown, local kept
+        {"nis", "localhost", "testhost", 0},  // not the default name service
+        {"ufs", "", "testhost", 0},           // no host in the object
+        {"ufs", "bad host", "testhost", 1},   // no context for it: shown, local kept
     };
     for (const auto &c : cases) {
         answers = Answers();
@@ -568,8 +570,8 @@ TEST_F(Portdesk, LauncherContextChoosesTheHostWhenUsable) {
         EXPECT_EQ(answers.texts.size(), c.messages) << c.object;
         EXPECT_EQ(list_items().size(), 1u);
     }
-    for (const char *v : {"_ADMIN_NAMESERVICE", "_ADMIN_TRANSPORT", "_ADMIN_CLASS",
-                          "_ADMIN_METHOD", "_ADMIN_OBJECT"})
+    for (const char *v :
+         {"_ADMIN_NAMESERVICE", "_ADMIN_TRANSPORT", "_ADMIN_CLASS", "_ADMIN_METHOD", "_ADMIN_OBJECT"})
         unsetenv(v);
     delete serialPortContext;
     serialPortContext = new AdminContext(0, 1);

@@ -45,13 +45,13 @@ enum : t_uscalar_t {
 // Field values.
 enum : t_uscalar_t {
     DL_VERSION_2 = 0x02,
-    DL_CLDLS = 0x02,         // connectionless service mode
-    DL_STYLE2 = 0x0501,      // the PPA is named by an attach request
-    DL_ETHER = 0x04,         // medium type
+    DL_CLDLS = 0x02,     // connectionless service mode
+    DL_STYLE2 = 0x0501,  // the PPA is named by an attach request
+    DL_ETHER = 0x04,     // medium type
     DL_OTHER = 0x09,
-    DL_FACT_PHYS_ADDR = 1,   // address types
+    DL_FACT_PHYS_ADDR = 1,  // address types
     DL_CURR_PHYS_ADDR = 2,
-    DL_UNBOUND = 0x00,       // provider states
+    DL_UNBOUND = 0x00,  // provider states
     DL_IDLE = 0x03,
     DL_UNATTACHED = 0x04,
 };

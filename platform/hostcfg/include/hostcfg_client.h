@@ -59,8 +59,8 @@ int mntadd(const char *vfstab, const char *special, const char *fsckdev, const c
 
 // The same for an older-release fstab: device, directory, type, options,
 // dump frequency, check pass; entries are matched by directory.
-int mntadd4x(const char *fstab, const char *fsname, const char *dir, const char *type,
-             const char *opts, const char *freq, const char *passno);
+int mntadd4x(const char *fstab, const char *fsname, const char *dir, const char *type, const char *opts,
+             const char *freq, const char *passno);
 
 // Makes HOSTS map ADDR to NAME: the first line for ADDR becomes "ADDR\tNAME"
 // (later lines for ADDR are dropped), or the line is appended; every other
@@ -127,9 +127,9 @@ std::string hex_address(const char *addr);
 int setup_rplboot_dir(const char *method_id, const char *addr, const char *karch,
                       const char *install_hierarchy, const char *isa, const char *machine,
                       const char *release);
-int setup_tftpboot_dir(const char *method_id, const char *install_host, const char *addr,
-                       const char *karch, const char *install_hierarchy, const char *isa,
-                       const char *machine, const char *release);
+int setup_tftpboot_dir(const char *method_id, const char *install_host, const char *addr, const char *karch,
+                       const char *install_hierarchy, const char *isa, const char *machine,
+                       const char *release);
 
 // Removes the client's boot files (its hexadecimal name, and that name with
 // any suffix) from the area; directories are left. 0: none is left; -1.

@@ -9,7 +9,8 @@
 // input of that name ("nameservice", "domain", "db_hostname") when given;
 // the name service else from the launcher's _ADMIN_NAMESERVICE, else
 // "ufs". The strings live until the process ends. 0 always.
-int get_db_strings(const char *method_id, char **nameservice, char **unused, char **domain, char **db_hostname);
+int get_db_strings(const char *method_id, char **nameservice, char **unused, char **domain,
+                   char **db_hostname);
 
 // Splits a boot parameter entry's text, "key=value" words separated by
 // blanks, in place in TEXT. Each address that is not null receives the
@@ -25,5 +26,5 @@ int get_db_strings(const char *method_id, char **nameservice, char **unused, cha
 // 0: parsed; -1: a word is not of the form key=value, or TEXT is null.
 int parse_bootparams_entry(char *text, char **root_value, char **root_server, char **swap_server,
                            char **root_path, char **swap_path, char **dump_path, char **dump_server,
-                           char **install_server, char **client_type, char **swap_size,
-                           char **install_path, char **domain, char **dump_size);
+                           char **install_server, char **client_type, char **swap_size, char **install_path,
+                           char **domain, char **dump_size);

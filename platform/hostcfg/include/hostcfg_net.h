@@ -54,8 +54,8 @@ int assign_if_netmask(const char *name, const char *mask);
 // is already so and "yes" cannot be honoured; it fails with EOPNOTSUPP
 // before anything changes. 0: done; -1: the socket could not be made; -2:
 // a request failed or a value is refused (errno set).
-int assign_if_flags(const char *name, const char *status, const char *trailers,
-                    const char *arp, const char *priv);
+int assign_if_flags(const char *name, const char *status, const char *trailers, const char *arp,
+                    const char *priv);
 
 // Asks the init system to change to run level LEVEL ("telinit -- LEVEL",
 // found on PATH, no shell) and waits for it. 0: the command succeeded;

@@ -31,20 +31,20 @@ inline constexpr char INSTALL_TABLE[] = "os_services";
 // error code is INSTALL_ERR_BASE plus the install code.
 enum {
     INSTALL_ERR_BASE = 40,
-    INSTALL_NO_TABLE = 1,         // the media (or server) table cannot be read
-    INSTALL_BAD_TABLE = 2,        // a line of a table is not understood
-    INSTALL_NO_SERVICE = 3,       // a requested service is not on its media
-    INSTALL_INCOMPLETE = 4,       // a service record lacks one of its names
-    INSTALL_NO_LOCALE = 5,        // a requested locale is not offered
-    INSTALL_NO_METACLUSTER = 6,   // a requested metacluster is not offered
-    INSTALL_NO_SPACE = 7,         // the server has not enough room
-    INSTALL_INSTALLED = 8,        // the service is installed already
-    INSTALL_COPY_FAILED = 9,      // copying from the media failed
-    INSTALL_RECORD_FAILED = 10,   // the server table cannot be rewritten
-    INSTALL_NO_ARCH = 11,         // an implementation architecture is not offered
-    INSTALL_MEDIA_INCOMPLETE = 12,// a directory the table promises is missing
-    INSTALL_DUPLICATE = 13,       // one service requested twice
-    INSTALL_READ_FAILED = 14,     // a directory of services cannot be read
+    INSTALL_NO_TABLE = 1,           // the media (or server) table cannot be read
+    INSTALL_BAD_TABLE = 2,          // a line of a table is not understood
+    INSTALL_NO_SERVICE = 3,         // a requested service is not on its media
+    INSTALL_INCOMPLETE = 4,         // a service record lacks one of its names
+    INSTALL_NO_LOCALE = 5,          // a requested locale is not offered
+    INSTALL_NO_METACLUSTER = 6,     // a requested metacluster is not offered
+    INSTALL_NO_SPACE = 7,           // the server has not enough room
+    INSTALL_INSTALLED = 8,          // the service is installed already
+    INSTALL_COPY_FAILED = 9,        // copying from the media failed
+    INSTALL_RECORD_FAILED = 10,     // the server table cannot be rewritten
+    INSTALL_NO_ARCH = 11,           // an implementation architecture is not offered
+    INSTALL_MEDIA_INCOMPLETE = 12,  // a directory the table promises is missing
+    INSTALL_DUPLICATE = 13,         // one service requested twice
+    INSTALL_READ_FAILED = 14,       // a directory of services cannot be read
 };
 
 // One error of a list; the text says what and where, without the method.
@@ -122,8 +122,8 @@ struct os_service_record {
     char *os_prod;
     char *os_version;
     char *inst_set_arch;
-    char **imp_archs;     // null-terminated; empty: all the media offers
-    char *name;           // the service argument as given
+    char **imp_archs;  // null-terminated; empty: all the media offers
+    char *name;        // the service argument as given
 };
 
 // The format revision of service arguments that parse_os_service_par reads.
@@ -138,7 +138,7 @@ void free_os_service_record(os_service_record *rec);
 // One mount point of install media and the services that come from it.
 struct media_mount {
     media_mount *next;
-    int action;               // 1 add, 0 validate only
+    int action;  // 1 add, 0 validate only
     char *mount_point;
     os_service_record *services;
     void *reserved;
@@ -147,7 +147,7 @@ struct media_mount {
 };
 
 struct modification_request {
-    int version;              // 1
+    int version;  // 1
     media_mount *mounts;
 };
 

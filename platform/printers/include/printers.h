@@ -20,10 +20,10 @@ extern "C" {
 
 typedef struct printer_record {
     char *name;
-    char *printer_type;       /* kept with the queue; "PS" by default */
-    char *original_host;      /* not used by the library */
-    char *printer_host;       /* the serving host: this host for a local printer */
-    char *file_contents;      /* kept with the queue; "postscript" by default */
+    char *printer_type;  /* kept with the queue; "PS" by default */
+    char *original_host; /* not used by the library */
+    char *printer_host;  /* the serving host: this host for a local printer */
+    char *file_contents; /* kept with the queue; "postscript" by default */
     char *description;
     char *port;               /* null for a remote printer */
     char *fault_notification; /* kept with the queue */
@@ -33,8 +33,8 @@ typedef struct printer_record {
     int banner;
     int enabled;
     int accepting;
-    char *allow_users;        /* user names separated by commas or blanks */
-    char *context;            /* not used by the library */
+    char *allow_users; /* user names separated by commas or blanks */
+    char *context;     /* not used by the library */
 } printer_record;
 
 /* Failure results of the operations that change printers. */

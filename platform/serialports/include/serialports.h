@@ -35,19 +35,19 @@ struct port_service_record {
     char *reserved1;   // 8-10: the three reserved fields (new service, null: "reserved")
     char *reserved2;
     char *reserved3;
-    char *device;      // 11: device path (null: the port's device)
-    char *ttyflags;    // 12: "b" bidirectional, "c" connect on carrier, "h" no hang-up, "I" initialize only
-    char *count;       // 13: newlines to wait for before the prompt
-    char *service;     // 14: program run on the port
-    char *timeout;     // 15: seconds before an idle line is closed (null: never)
-    char *ttylabel;    // 16: the /etc/ttydefs entry
-    char *modules;     // 17: streams modules, comma-separated
-    char *prompt;      // 18: login prompt
-    char *dprompt;     // 19: message shown while the service is disabled
-    char *termtype;    // 20: terminal type
-    char *softcar;     // 21: software carrier, "y" or "n" (null: "n")
-    char *comment;     // 22: comment
-    char *port;        // 23: port name, as listed
+    char *device;    // 11: device path (null: the port's device)
+    char *ttyflags;  // 12: "b" bidirectional, "c" connect on carrier, "h" no hang-up, "I" initialize only
+    char *count;     // 13: newlines to wait for before the prompt
+    char *service;   // 14: program run on the port
+    char *timeout;   // 15: seconds before an idle line is closed (null: never)
+    char *ttylabel;  // 16: the /etc/ttydefs entry
+    char *modules;   // 17: streams modules, comma-separated
+    char *prompt;    // 18: login prompt
+    char *dprompt;   // 19: message shown while the service is disabled
+    char *termtype;  // 20: terminal type
+    char *softcar;   // 21: software carrier, "y" or "n" (null: "n")
+    char *comment;   // 22: comment
+    char *port;      // 23: port name, as listed
 };
 
 // One port as listed: its name and its service's listing line, empty when
@@ -65,14 +65,14 @@ static_assert(sizeof(port_list_entry) == 2049);
 // stay reserved for what the modem methods report of them.
 enum {
     SP_OK = 0,
-    SP_NOSERVICE = -1,   // no service matches the keys or the port
-    SP_CONSOLE = -11,    // the port is the system console
-    SP_SACTAB = -12,     // the port monitor could not be added to _sactab
-    SP_PMENABLE = -13,   // the port monitor is disabled and could not be enabled
-    SP_PMCHECK = -15,    // the port monitor table could not be read
-    SP_TTYLABEL = -17,   // the tty label is not in /etc/ttydefs
-    SP_PMTAB = -20,      // the service table could not be read or rewritten
-    SP_INVALID = -25,    // a field holds a value the tables cannot take
+    SP_NOSERVICE = -1,  // no service matches the keys or the port
+    SP_CONSOLE = -11,   // the port is the system console
+    SP_SACTAB = -12,    // the port monitor could not be added to _sactab
+    SP_PMENABLE = -13,  // the port monitor is disabled and could not be enabled
+    SP_PMCHECK = -15,   // the port monitor table could not be read
+    SP_TTYLABEL = -17,  // the tty label is not in /etc/ttydefs
+    SP_PMTAB = -20,     // the service table could not be read or rewritten
+    SP_INVALID = -25,   // a field holds a value the tables cannot take
 };
 
 inline constexpr char SAF_DIR[] = "/etc/saf";

@@ -34,10 +34,14 @@ int main() {
     adm_arg *arg;
     while (adm_args_nexti(ADM_STRING, &arg) == ADM_SUCCESS) {
         const char *v = arg->valuep;
-        if (std::strcmp(arg->name, "at_method") == 0) method = v;
-        else if (std::strcmp(arg->name, "at_class") == 0) cls = v, has_class = true;
-        else if (std::strcmp(arg->name, "at_host") == 0) host = v, has_host = true;
-        else if (std::strcmp(arg->name, "at_want") == 0 && v) wants.push_back(v);
+        if (std::strcmp(arg->name, "at_method") == 0)
+            method = v;
+        else if (std::strcmp(arg->name, "at_class") == 0)
+            cls = v, has_class = true;
+        else if (std::strcmp(arg->name, "at_host") == 0)
+            host = v, has_host = true;
+        else if (std::strcmp(arg->name, "at_want") == 0 && v)
+            wants.push_back(v);
         else if (std::strcmp(arg->name, "at_fill") == 0 && v) {
             std::string fill(std::strtoul(v, nullptr, 10), '\0');
             for (size_t i = 0; i < fill.size(); ++i) fill[i] = static_cast<char>(i % 255 + 1);
@@ -55,10 +59,14 @@ int main() {
     adm_args *out;
     adm_err *err;
     int r;
-    if (has_class && has_host) r = adm_perf_method(method, in, &out, &err, ADM_CLASS, cls, ADM_HOST, host, ADM_END);
-    else if (has_class) r = adm_perf_method(method, in, &out, &err, ADM_CLASS, cls, ADM_END);
-    else if (has_host) r = adm_perf_method(method, in, &out, &err, ADM_HOST, host, ADM_END);
-    else r = adm_perf_method(method, in, &out, &err, ADM_END);
+    if (has_class && has_host)
+        r = adm_perf_method(method, in, &out, &err, ADM_CLASS, cls, ADM_HOST, host, ADM_END);
+    else if (has_class)
+        r = adm_perf_method(method, in, &out, &err, ADM_CLASS, cls, ADM_END);
+    else if (has_host)
+        r = adm_perf_method(method, in, &out, &err, ADM_HOST, host, ADM_END);
+    else
+        r = adm_perf_method(method, in, &out, &err, ADM_END);
 
     set("result", std::to_string(r));
     if (err) {
