@@ -20,14 +20,6 @@ static const struct {
 
 static const adm_catalog *cat = &adm_system_catalog;
 
-// Records an error without ending the method: the row is still reported.
-static void note(int n, ...) {
-    va_list ap;
-    va_start(ap, n);
-    adm_err_vsetf(n, adm_cat_text(cat, n), ap);
-    va_end(ap);
-}
-
 static const char *db_host;       // where the lookups run (null: here)
 static const char *db_host_name;  // the name messages give it
 
@@ -41,9 +33,9 @@ static adm_args *lookup(const char *method_name, adm_args *in) {
     const char *text = err && err->message ? err->message : "";
     // A lookup the framework could not run says where it was to run.
     if (err && err->type == ADM_ERR_FRAMEWORK)
-        note(MSG_CANNOT_RUN, METHOD, method_name, db_host_name, text);
+        adm_cat_note(cat, 0, MSG_CANNOT_RUN, METHOD, method_name, db_host_name, text);
     else
-        note(MSG_LOOKUP, METHOD, text);
+        adm_cat_note(cat, 0, MSG_LOOKUP, METHOD, text);
     adm_err_freeh(err);
     if (out) adm_args_freeh(out);
     return nullptr;
@@ -93,14 +85,14 @@ int main() {
         if (!output(out, "ip_addr", ip_addr)) adm_cat_fail(cat, ADM_CLEAN, MSG_NO_ENTRY, METHOD, requested);
         std::string c;
         if (output(out, "comment", c) && !c.empty()) comment = c;
-        if (!output(out, "hostname", hostname)) note(MSG_NO_ENTRY, METHOD, requested);
+        if (!output(out, "hostname", hostname)) adm_cat_note(cat, 0, MSG_NO_ENTRY, METHOD, requested);
         // The lookups that follow find the client by its official name.
         else
             put(in, "hostname", hostname.c_str());
         adm_args_freeh(out);
     }
     if (adm_args *out = lookup("get_ethers_entry", in)) {
-        if (!output(out, "ether_addr", ether_addr)) note(MSG_NO_ENTRY, METHOD, requested);
+        if (!output(out, "ether_addr", ether_addr)) adm_cat_note(cat, 0, MSG_NO_ENTRY, METHOD, requested);
         adm_args_freeh(out);
     }
     if (adm_args *out = lookup("get_timezone_entry", in)) {
@@ -115,7 +107,7 @@ int main() {
             char *rs, *rp, *sp, *dp, *tc, *ss;
             if (parse_bootparams_entry(copy, nullptr, &rs, nullptr, &rp, &sp, &dp, nullptr, nullptr, &tc, &ss,
                                        nullptr, nullptr, nullptr) != 0) {
-                note(MSG_BAD_BOOTPARAMS, METHOD, requested);
+                adm_cat_note(cat, 0, MSG_BAD_BOOTPARAMS, METHOD, requested);
             } else {
                 root_server = rs, root_path = rp, swap_path = sp, dump_path = dp, type_code = tc,
                 swap_size = ss;

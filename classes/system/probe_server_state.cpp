@@ -103,13 +103,6 @@ static bool tftp_probe() {
     return answered;
 }
 
-static void note(int n, ...) {
-    va_list ap;
-    va_start(ap, n);
-    adm_err_vsetf(n, adm_cat_text(cat, n), ap);
-    va_end(ap);
-}
-
 int main() {
     adm_init();
     id = adm_method_id(METHOD);
@@ -167,6 +160,7 @@ int main() {
         while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {}
     }
     if (!tftp_probe())
-        note(r == 0 ? MSG_NO_ANSWER_NEW : MSG_NO_ANSWER, id, inetd_conf.c_str(), "in.tftpd", "inetd", host);
+        adm_cat_note(cat, 0, r == 0 ? MSG_NO_ANSWER_NEW : MSG_NO_ANSWER, id, inetd_conf.c_str(), "in.tftpd",
+                     "inetd", host);
     std::exit(0);
 }

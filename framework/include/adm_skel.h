@@ -32,6 +32,11 @@ const char *adm_method_id(const char *method);
 const char *adm_cat_text(const adm_catalog *cat, int n);
 
 // Records error N of CAT with its arguments and cleanliness CLEANUP (0:
+// none) without ending the method: for a failure that is still reported
+// as a warning, or one whose method goes on before it ends.
+void adm_cat_note(const adm_catalog *cat, int cleanup, int n, ...);
+
+// Records error N of CAT with its arguments and cleanliness CLEANUP (0:
 // none), then exits with status 1.
 [[noreturn]] void adm_cat_fail(const adm_catalog *cat, int cleanup, int n, ...);
 

@@ -56,13 +56,27 @@ const char *adm_cat_text(const adm_catalog *cat, int n) {
     return ::dgettext(cat->domain, cat->table[n]);
 }
 
-void adm_cat_fail(const adm_catalog *cat, int cleanup, int n, ...) {
-    const char *format = adm_cat_text(cat, n);
+namespace {
+
+void cat_vnote(const adm_catalog *cat, int cleanup, int n, va_list ap) {
+    adm_err_vsetf(n, adm_cat_text(cat, n), ap);
+    if (cleanup) adm_err_cleanup(0, cleanup);
+}
+
+}  // namespace
+
+void adm_cat_note(const adm_catalog *cat, int cleanup, int n, ...) {
     va_list ap;
     va_start(ap, n);
-    adm_err_vsetf(n, format, ap);
+    cat_vnote(cat, cleanup, n, ap);
     va_end(ap);
-    if (cleanup) adm_err_cleanup(0, cleanup);
+}
+
+void adm_cat_fail(const adm_catalog *cat, int cleanup, int n, ...) {
+    va_list ap;
+    va_start(ap, n);
+    cat_vnote(cat, cleanup, n, ap);
+    va_end(ap);
     std::exit(1);
 }
 

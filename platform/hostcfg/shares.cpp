@@ -21,12 +21,9 @@ namespace {
 enum { MSG_MISSING = 1, MSG_FAILED = 3, MSG_INVALID = 10, MSG_COMMAND = 37 };
 
 // Records message N of system_msgs as the method's error, with CLEANUP.
-int record(int cleanup, int n, ...) {
-    va_list ap;
-    va_start(ap, n);
-    adm_err_vsetf(n, adm_cat_text(&adm_system_catalog, n), ap);
-    va_end(ap);
-    adm_err_cleanup(0, cleanup);
+template <typename... Args>
+int record(int cleanup, int n, Args... args) {
+    adm_cat_note(&adm_system_catalog, cleanup, n, args...);
     return n;
 }
 
