@@ -8,7 +8,8 @@ import shutil
 import subprocess
 import sys
 
-from xdrive import click, geometry, gone, menu, settle, shot, window, xdo
+from xdrive import (ROW, click, delete_port_a, exit_portdesk, geometry, gone, menu, pick_template, press_ok, settle,
+                    shot, window)
 
 BUILD = sys.argv[1]
 PMTAB = "/etc/saf/zsmon/_pmtab"
@@ -45,8 +46,6 @@ main = window("Serial Port Manager")
 settle()
 shot(report, main, "main")
 
-# Rows of the list, 16 pixels apart, the first 87 below the window's top.
-ROW = {"a": 87, "b": 103, "c": 119}
 # Select port b (no service): a click toggles a row.
 click(main, 40, ROW["b"])
 settle()
@@ -54,16 +53,10 @@ menu(main, "e", "m")
 mod = window("Serial Port Manager: Modify")
 settle()
 shot(report, mod, "modify_basic")
+# "Modem - Bidirectional", three items below the current "Terminal -
+# Hardwired".
+pick_template(mod, 3)
 g = geometry(mod)
-# Template menu: it opens with the current item ("Terminal - Hardwired")
-# under the pointer; "Modem - Bidirectional" is three items, 22 pixels
-# each, further down.
-xdo("mousemove", g["X"] + 215, g["Y"] + 35)
-xdo("mousedown", "1")
-settle()
-xdo("mousemove", g["X"] + 215, g["Y"] + 35 + 3 * 22)
-xdo("mouseup", "1")
-settle()
 # Detail More, then Expert.
 click(mod, g["WIDTH"] - 106, 33)
 settle()
@@ -71,33 +64,14 @@ shot(report, mod, "modify_more")
 click(mod, g["WIDTH"] - 41, 33)
 settle()
 shot(report, mod, "modify_expert")
-g = geometry(mod)
-click(mod, int(g["WIDTH"] * 0.04) + 52, g["HEIGHT"] - 34)  # OK
+press_ok(mod)
 report["steps"]["modify_closed"] = gone("Serial Port Manager: Modify")
 settle()
 report["steps"]["after_modify"] = table()
 shot(report, main, "main_after_modify")
 
-# Delete the service of port a: b (selected again after the refresh) off,
-# a on.
-click(main, 40, ROW["b"])
-settle()  # two quick clicks would make a double click
-click(main, 40, ROW["a"])
-settle()
-menu(main, "e", "d")
-warn = window("Serial Port Manager: Warning")
-xdo("windowfocus", warn)
-settle()
-xdo("key", "Left", "space")
-report["steps"]["warning_closed"] = gone("Serial Port Manager: Warning")
-settle()
+# Delete the service of port a (b is selected again after the refresh).
+report["steps"]["warning_closed"] = delete_port_a(main)
 report["steps"]["after_delete"] = table()
-
-menu(main, "f", "x")
-try:
-    report["exit"] = proc.wait(timeout=10)
-except subprocess.TimeoutExpired:
-    proc.kill()
-    report["exit"] = None
-report["stderr"] = proc.stderr.read().decode(errors="replace")
+exit_portdesk(main, proc, report)
 print(json.dumps(report))

@@ -68,3 +68,53 @@ def menu(win, letter, item):
     settle()
     xdo("key", item)
     settle()
+
+
+# Rows of portdesk's port list, 16 pixels apart, the first 87 below the
+# main window's top.
+ROW = {"a": 87, "b": 103, "c": 119}
+
+
+def pick_template(mod, items_down):
+    """Opens the Template menu of the Modify dialog MOD (it opens with the
+    current item under the pointer) and picks the item ITEMS_DOWN below."""
+    g = geometry(mod)
+    xdo("mousemove", g["X"] + 215, g["Y"] + 35)
+    xdo("mousedown", "1")
+    settle()
+    xdo("mousemove", g["X"] + 215, g["Y"] + 35 + items_down * 22)
+    xdo("mouseup", "1")
+    settle()
+
+
+def press_ok(mod):
+    g = geometry(mod)
+    click(mod, int(g["WIDTH"] * 0.04) + 52, g["HEIGHT"] - 34)
+
+
+def delete_port_a(main, timeout=10.0):
+    """Deletes the service of port a with b selected before: b off, a on,
+    Edit, Delete, confirmed. Whether the warning closed."""
+    click(main, 40, ROW["b"])
+    settle()  # two quick clicks would make a double click
+    click(main, 40, ROW["a"])
+    settle()
+    menu(main, "e", "d")
+    warn = window("Serial Port Manager: Warning")
+    xdo("windowfocus", warn)
+    settle()
+    xdo("key", "Left", "space")
+    closed = gone("Serial Port Manager: Warning", timeout)
+    settle()
+    return closed
+
+
+def exit_portdesk(main, proc, report):
+    """File, Exit; the exit status and standard error go into REPORT."""
+    menu(main, "f", "x")
+    try:
+        report["exit"] = proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        report["exit"] = None
+    report["stderr"] = proc.stderr.read().decode(errors="replace")

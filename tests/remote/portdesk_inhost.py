@@ -10,7 +10,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "portdesk"))
-from xdrive import click, geometry, gone, menu, settle, shot, window, xdo  # noqa: E402
+from xdrive import (ROW, click, delete_port_a, exit_portdesk, gone, menu, pick_template, press_ok,  # noqa: E402
+                    settle, shot, window, xdo)
 
 BUILD = sys.argv[1]
 report = {"steps": {}, "shots": {}}
@@ -42,43 +43,18 @@ settle()
 settle()
 shot(report, main, "remote_main")
 
-ROW = {"a": 87, "b": 103}
 click(main, 40, ROW["b"])
 settle()
 menu(main, "e", "m")
 mod = window("Serial Port Manager: Modify")
 settle()
-g = geometry(mod)
-# "Modem - Bidirectional": three items below the current one in the menu.
-xdo("mousemove", g["X"] + 215, g["Y"] + 35)
-xdo("mousedown", "1")
-settle()
-xdo("mousemove", g["X"] + 215, g["Y"] + 35 + 3 * 22)
-xdo("mouseup", "1")
-settle()
-click(mod, int(g["WIDTH"] * 0.04) + 52, g["HEIGHT"] - 34)  # OK
+pick_template(mod, 3)  # "Modem - Bidirectional"
+press_ok(mod)
 report["steps"]["modify_closed"] = gone("Serial Port Manager: Modify", timeout=20)
 settle()
 report["steps"]["after_modify"] = far_table()
 
-click(main, 40, ROW["b"])
-settle()
-click(main, 40, ROW["a"])
-settle()
-menu(main, "e", "d")
-warn = window("Serial Port Manager: Warning")
-xdo("windowfocus", warn)
-settle()
-xdo("key", "Left", "space")
-report["steps"]["warning_closed"] = gone("Serial Port Manager: Warning", timeout=20)
-settle()
+report["steps"]["warning_closed"] = delete_port_a(main, timeout=20)
 report["steps"]["after_delete"] = far_table()
-
-menu(main, "f", "x")
-try:
-    report["exit"] = proc.wait(timeout=10)
-except subprocess.TimeoutExpired:
-    proc.kill()
-    report["exit"] = None
-report["stderr"] = proc.stderr.read().decode(errors="replace")
+exit_portdesk(main, proc, report)
 print(json.dumps(report))
