@@ -7,6 +7,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hosts"))
 from harness import ADM, adm_in_host, adm_steps_in_host, file  # noqa: E402
+from saf_tables import split_fields  # noqa: E402
 
 TAB = "\t"
 TTYDEFS = file("# speeds\n9600:9600 hupcl:9600 sane hupcl::4800\n  contty : 9600 : 9600 ::contty\n")
@@ -19,31 +20,6 @@ PMTAB = ("svctag", "flags", "identity", "res1", "res2", "res3", "device", "ttyfl
 CONSOLE_MSG = ("attach_modem_port: Specified tty port 'con' is currently being used as the console and\n"
                "can't be changed via the serial port manager.  Please consult the\n"
                "documentation on how to modify console parameters (/etc/inittab).")
-
-
-def split_fields(line, nfields):
-    """Reads a table or listing line the way its documentation says: NFIELDS
-    fields, each ended by an unescaped ":", then "#" and the comment as it is."""
-    fields, cur, i = [], "", 0
-    while len(fields) < nfields:
-        if i >= len(line):
-            raise AssertionError("too few fields: " + line)
-        c = line[i]
-        if c == "\\":
-            cur += line[i + 1]
-            i += 2
-            continue
-        i += 1
-        if c == ":":
-            fields.append(cur)
-            cur = ""
-        elif c == "#":
-            raise AssertionError("unescaped # inside the fields: " + line)
-        else:
-            cur += c
-    if not line[i:].startswith("#"):
-        raise AssertionError("no comment after the fields: " + line)
-    return fields, line[i + 1:]
 
 
 def listing(value):

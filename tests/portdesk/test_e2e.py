@@ -5,36 +5,17 @@ import base64
 import json
 import os
 import subprocess
+import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "modem"))
+from saf_tables import services  # noqa: E402
+
 TOP = os.path.dirname(os.path.dirname(HERE))
 BUILD = os.environ.get("ADM_BUILD", os.path.join(TOP, "build"))
 TESTHOST = os.path.join(TOP, "tests", "hosts", "testhost")
 ARTIFACTS = os.path.join(BUILD, "tests", "portdesk", "artifacts")
-
-
-def fields(line):
-    """The 17 fields and the comment of a pmtab line."""
-    out, cur, i = [], "", 0
-    while len(out) < 17:
-        c = line[i]
-        if c == "\\":
-            cur += line[i + 1]
-            i += 2
-            continue
-        i += 1
-        if c == ":":
-            out.append(cur)
-            cur = ""
-        else:
-            cur += c
-    return out, line[i + 1:]
-
-
-def services(table):
-    return {fields(line)[0][0]: fields(line) for line in table.splitlines()
-            if line and not line.startswith("#")}
 
 
 class EndToEnd(unittest.TestCase):

@@ -12,6 +12,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "hosts"))
 from harness import BUILD  # noqa: E402
 from network import Network  # noqa: E402
 
+sys.path.insert(0, os.path.join(HERE, "..", "modem"))
+from saf_tables import services  # noqa: E402
+
 ALL_BYTES = bytes(range(1, 256))
 net = None
 
@@ -130,17 +133,6 @@ class NameServiceHostTest(unittest.TestCase):
 
 
 PMTAB = "/etc/saf/zsmon/_pmtab"
-
-
-def services(table):
-    """Service tag to (fields, comment) of the lines of a port monitor table;
-    only the fields before the comment that the test reads are split."""
-    out = {}
-    for line in table.splitlines():
-        if line and not line.startswith("#"):
-            body, _, comment = line.rpartition(":#")
-            out[body.split(":", 1)[0]] = (body.replace("\\:", "\0").split(":"), comment)
-    return out
 
 
 class PortdeskHostTest(unittest.TestCase):
