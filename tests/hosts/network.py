@@ -96,7 +96,10 @@ class Network:
                                             stdout=subprocess.PIPE, text=True, cwd="/")
         hosts = "127.0.0.1 localhost\n" + "".join("%s %s\n" % (a, n) for n, a in self.addresses.items())
         hosts += "".join("%s %s\n" % pair for pair in self.extra_hosts)
-        self.write(name, {"/etc/hosts": {"content": hosts}, "/etc/hostname": {"content": name + "\n"}})
+        # A plain root shell: bash run by sshd reads ~/.bashrc, and this
+        # machine's sets up developer tools that take a fifth of a second.
+        self.write(name, {"/etc/hosts": {"content": hosts}, "/etc/hostname": {"content": name + "\n"},
+                          "/root/.bashrc": {"content": "# root's shell on a test host\n"}})
 
     def _install_adm(self, classpath, without_adm):
         # adm on the path of every host, as an installed one would be, with
