@@ -77,6 +77,10 @@ int cmd_help(int argc, char **argv) {
 void print_human(const adm::Result &res, const std::string &prefix = "") {
     // Built whole and written once: a listing may have thousands of rows.
     std::string out;
+    size_t size = 0;
+    for (const adm::Row &row : res.rows)
+        for (const adm::Arg &a : row) size += a.name.size() + (a.value ? a.value->size() : 0) + 3;
+    out.reserve(size);
     bool first = true;
     for (const adm::Row &row : res.rows) {
         if (!first) out += '\n';

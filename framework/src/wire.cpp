@@ -8,7 +8,9 @@ namespace adm {
 
 void Writer::i32(int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) buf_.push_back(static_cast<char>((u >> (8 * i)) & 0xff));
+    const char bytes[4] = {static_cast<char>(u & 0xff), static_cast<char>((u >> 8) & 0xff),
+                           static_cast<char>((u >> 16) & 0xff), static_cast<char>((u >> 24) & 0xff)};
+    buf_.append(bytes, 4);
 }
 
 void Writer::str(const char *p, size_t n) {
@@ -115,16 +117,19 @@ bool fold_results(const std::string &records, Result &res, bool &hello, bool &en
                 hello = true;
                 break;
             case TAG_SET: {
-                Arg a;
-                std::string v;
-                ok = r.str(a.name) && r.str(v);
-                a.value = std::move(v);
-                row.push_back(std::move(a));
+                // Read in place: a listing brings thousands of values.
+                Arg &a = row.emplace_back();
+                ok = r.str(a.name) && r.str(a.value.emplace());
                 break;
             }
             case TAG_ROW:
-                if (!row.empty()) res.rows.push_back(std::move(row));
-                row.clear();
+                if (!row.empty()) {
+                    // The next row most likely has as many values.
+                    size_t width = row.size();
+                    res.rows.push_back(std::move(row));
+                    row = Row();
+                    row.reserve(width);
+                }
                 break;
             case TAG_ERROR: {
                 int32_t code = 0;

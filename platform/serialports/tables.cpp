@@ -12,11 +12,20 @@ namespace sp {
 
 namespace {
 
+// The bytes a table field escapes, as a table looked up once a byte: the
+// tables and listings of thousands of ports are scanned byte by byte.
+struct Specials {
+    bool is[256] = {};
+    Specials() { is[':'] = is['#'] = is['\\'] = true; }
+};
+const Specials SPECIAL;
+
 // The first of ":", "#" or "\" in S at or after I, or the size of S.
 size_t find_special(std::string_view s, size_t i) {
-    for (; i < s.size(); ++i)
-        if (s[i] == ':' || s[i] == '#' || s[i] == '\\') return i;
-    return s.size();
+    const char *p = s.data();
+    size_t n = s.size();
+    while (i < n && !SPECIAL.is[static_cast<unsigned char>(p[i])]) ++i;
+    return i;
 }
 
 }  // namespace
