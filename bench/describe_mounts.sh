@@ -27,9 +27,4 @@ AWK
 hyperfine -N --warmup 2 --min-runs 15 --export-json "$work/out.json" --output=pipe \
   "$build/bin/adm run describe_mounts takeeffect=bootonly vfstab=$work/vfstab" \
   "awk -f $work/columns.awk $work/vfstab" >&2
-python3 - "$work/out.json" <<'PY'
-import json, sys
-res = json.load(open(sys.argv[1]))["results"]
-adm, peer = res[0]["median"], res[1]["median"]
-print(f"median adm run describe_mounts: {adm*1e3:.1f} ms, awk: {peer*1e3:.1f} ms, ratio {adm/peer:.2f}")
-PY
+"$(dirname "$0")/ratio.py" "$work/out.json" "adm run describe_mounts" "awk"

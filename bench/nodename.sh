@@ -9,9 +9,4 @@ out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 hyperfine -N --warmup 20 --min-runs 300 --export-json "$out" \
   "$build/bin/adm run query_nodename" "hostname" >&2
-python3 - "$out" <<'PY'
-import json, sys
-r = {x["command"].split()[-1]: x for x in json.load(open(sys.argv[1]))["results"]}
-adm, peer = r["query_nodename"]["median"], r["hostname"]["median"]
-print(f"median adm run query_nodename: {adm*1e3:.3f} ms, hostname: {peer*1e3:.3f} ms, ratio {adm/peer:.2f}")
-PY
+"$(dirname "$0")/ratio.py" "$out" "adm run query_nodename" "hostname"

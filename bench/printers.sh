@@ -25,9 +25,4 @@ done
 out=/tmp/bench.json
 hyperfine -N --warmup 10 --min-runs 100 --export-json "$out" \
   "$build/bin/adm run enum_printers" "lpstat -p" >&2
-python3 - "$out" <<'PY'
-import json, sys
-r = {x["command"].split()[-1]: x for x in json.load(open(sys.argv[1]))["results"]}
-adm, peer = r["enum_printers"]["median"], r["-p"]["median"]
-print(f"median adm run enum_printers: {adm*1e3:.3f} ms, lpstat -p: {peer*1e3:.3f} ms, ratio {adm/peer:.2f}")
-PY
+"$(dirname "$0")/ratio.py" "$out" "adm run enum_printers" "lpstat -p"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <libintl.h>
 
-#include "adm.h"
+#include "adm_skel.h"
 
 namespace {
 
@@ -17,10 +17,7 @@ const char *next_value = nullptr;
 void fw_fail(int code, int partial, const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    adm_err_vsetf(code, format, ap);
-    va_end(ap);
-    adm_err_cleanup(0, partial ? ADM_PARTIAL : ADM_CLEAN);
-    std::exit(1);
+    adm_vfail(partial ? ADM_PARTIAL : ADM_CLEAN, code, format, ap);
 }
 
 void fw_init(int argc, char **argv) {

@@ -6,7 +6,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "adm.h"
+#include "adm_skel.h"
 #include "tables.h"
 
 namespace {
@@ -98,10 +98,7 @@ static void fail(int code, const char *format, ...) __attribute__((format(printf
 static void fail(int code, const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    adm_err_vsetf(code, format, ap);
-    va_end(ap);
-    adm_err_cleanup(0, ADM_CLEAN);
-    std::exit(1);
+    adm_vfail(ADM_CLEAN, code, format, ap);
 }
 
 void db_missing(const char *method, const char *argument) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "dir_util.h"
+#include "adm_skel.h"
 
 extern char **environ;
 
@@ -20,10 +21,7 @@ std::string dirs::error;
 void dir_fail(int code, int cleanup, const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    adm_err_vsetf(code, format, ap);
-    va_end(ap);
-    adm_err_cleanup(0, cleanup);
-    std::exit(1);
+    adm_vfail(cleanup, code, format, ap);
 }
 
 const char *dir_method_name(const char *argv0) {

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "adm.h"
+#include "adm_skel.h"
 
 inline constexpr char MSG_MISSING[] = "%1$s: Missing parameter '%2$s'";
 inline constexpr char MSG_INVALID[] = "%1$s: '%2$s' is not a valid value for parameter '%3$s'";
@@ -16,9 +16,7 @@ inline constexpr char EMPTY_SHOWN[] = "\"\"";
 [[noreturn]] __attribute__((format(printf, 2, 3))) inline void modem_fail(int code, const char *format, ...) {
     va_list ap;
     va_start(ap, format);
-    adm_err_vsetf(code, format, ap);
-    va_end(ap);
-    std::exit(1);
+    adm_vfail(0, code, format, ap);
 }
 
 // Starts the method: every failure leaves the host unchanged.

@@ -3,6 +3,8 @@
 // The fail helpers record the error and end the method with status 1.
 #pragma once
 
+#include <cstdarg>
+
 #include "adm.h"
 
 // A message table and the gettext domain of the same name.
@@ -35,6 +37,11 @@ const char *adm_cat_text(const adm_catalog *cat, int n);
 // none) without ending the method: for a failure that is still reported
 // as a warning, or one whose method goes on before it ends.
 void adm_cat_note(const adm_catalog *cat, int cleanup, int n, ...);
+
+// Records error CODE with the printf-style FORMAT (the classes that carry
+// their English formats inline) and its arguments, and cleanliness CLEANUP
+// (0: leave what was recorded before), then exits with status 1.
+[[noreturn]] void adm_vfail(int cleanup, int code, const char *format, va_list ap);
 
 // Records error N of CAT with its arguments and cleanliness CLEANUP (0:
 // none), then exits with status 1.

@@ -123,7 +123,10 @@ void print_json(const adm::Result &res) {
                ? "{\"code\":" + std::to_string(res.code) + ",\"message\":" + json_string(res.message) + "}"
                : "null";
     bool cleanup = res.exit == 1 && res.cleanup;
-    out += ",\"cleanup\":" + (cleanup ? std::to_string(res.cleanup) : std::string("null")) + "}\n";
+    out += ",\"cleanup\":" + (cleanup ? std::to_string(res.cleanup) : std::string("null"));
+    // Only the many-host form prints a framework failure as an object.
+    if (res.exit == 2) out += ",\"failure\":" + json_string(res.failure);
+    out += "}\n";
     put(out);
 }
 
@@ -158,11 +161,7 @@ int print_many(const std::vector<adm::Result> &results, bool json) {
         if (res.exit == 2) {
             status = 2;
             std::fprintf(stderr, "adm: %s: %s\n", res.host.c_str(), res.failure.c_str());
-            if (json)
-                put("{\"host\":" + adm::json_string(res.host) + ",\"class\":" + adm::json_string(res.cls) +
-                    ",\"method\":" + adm::json_string(res.method) +
-                    ",\"exit\":2,\"rows\":[],\"error\":null,\"cleanup\":null,\"failure\":" +
-                    adm::json_string(res.failure) + "}\n");
+            if (json) print_json(res);
             continue;
         }
         if (res.exit != 0 && status == 0) status = 1;

@@ -72,12 +72,16 @@ void adm_cat_note(const adm_catalog *cat, int cleanup, int n, ...) {
     va_end(ap);
 }
 
+void adm_vfail(int cleanup, int code, const char *format, va_list ap) {
+    adm_err_vsetf(code, format, ap);
+    if (cleanup) adm_err_cleanup(0, cleanup);
+    std::exit(1);
+}
+
 void adm_cat_fail(const adm_catalog *cat, int cleanup, int n, ...) {
     va_list ap;
     va_start(ap, n);
-    cat_vnote(cat, cleanup, n, ap);
-    va_end(ap);
-    std::exit(1);
+    adm_vfail(cleanup, n, adm_cat_text(cat, n), ap);
 }
 
 const char *adm_required_arg(const adm_catalog *cat, const char *who, const char *name) {

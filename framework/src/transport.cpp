@@ -103,9 +103,12 @@ Result run_remote(const std::string &host, const std::string &cls, const std::st
                   const std::vector<Arg> &args) {
     Result res;
     res.host = host, res.cls = cls, res.method = method;
+    auto unreachable = [&](const std::string &why) {
+        res.failure = "cannot reach host " + host + ": " + why;
+    };
     std::vector<std::string> argv = transport_words();
     if (argv.empty()) {
-        res.failure = "cannot reach host " + host + ": ADM_RSH names no program";
+        unreachable("ADM_RSH names no program");
         return res;
     }
     // "--" ends the transport's options: whatever the host text is, it can
@@ -123,11 +126,11 @@ Result run_remote(const std::string &host, const std::string &cls, const std::st
     // away gives an error rather than a signal; standard error over a pipe.
     int sv[2], ep[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-        res.failure = "cannot reach host " + host + ": " + std::strerror(errno);
+        unreachable(std::strerror(errno));
         return res;
     }
     if (::pipe2(ep, O_CLOEXEC) != 0) {
-        res.failure = "cannot reach host " + host + ": " + std::strerror(errno);
+        unreachable(std::strerror(errno));
         ::close(sv[0]), ::close(sv[1]);
         return res;
     }
@@ -145,7 +148,7 @@ Result run_remote(const std::string &host, const std::string &cls, const std::st
     ::posix_spawn_file_actions_destroy(&fa);
     ::close(sv[1]), ::close(ep[1]);
     if (rc != 0) {
-        res.failure = "cannot reach host " + host + ": cannot run " + argv[0] + ": " + std::strerror(rc);
+        unreachable("cannot run " + argv[0] + ": " + std::strerror(rc));
         ::close(sv[0]), ::close(ep[0]);
         return res;
     }
@@ -169,7 +172,7 @@ Result run_remote(const std::string &host, const std::string &cls, const std::st
         if (why.empty())
             why = argv[0] + (WIFEXITED(status) ? " ended with status " + std::to_string(WEXITSTATUS(status))
                                                : " " + signal_text(WTERMSIG(status)));
-        res.failure = "cannot reach host " + host + ": " + why;
+        unreachable(why);
     } else if (!said.empty()) {
         // The run was made: what the method or the transport printed on the
         // far side goes to standard error, as a local method's output does.

@@ -327,10 +327,10 @@ int withdraw_share(const char *fstype, const char *path, const char *host, const
                 clients.push_back(client);
         }
         for (const std::string &client : clients) {
-            std::string spec = client + ":" + target;
+            std::string share = client + ":" + target;
             std::string output;
-            int st = run_command({"exportfs", "-u", spec}, &output);
-            std::string cmd = "exportfs -u " + spec;
+            int st = run_command({"exportfs", "-u", share}, &output);
+            std::string cmd = "exportfs -u " + share;
             if (st < 0)
                 return record(changed ? ADM_PARTIAL : ADM_CLEAN, MSG_COMMAND, id, cmd.c_str(),
                               std::strerror(errno));

@@ -1,5 +1,7 @@
 // The class's shared helpers and the install library's argument parser.
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,12 +51,12 @@ protected:
         char tmpl[] = "/tmp/path_type.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        ASSERT_EQ(system(("touch " + dir + "/file && mkfifo " + dir + "/fifo && ln -s " + dir + " " + dir +
-                          "/link && ln -s " + dir + "/gone " + dir + "/dangling")
-                             .c_str()),
-                  0);
+        std::ofstream(dir + "/file").close();
+        ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
+        ASSERT_EQ(symlink(dir.c_str(), (dir + "/link").c_str()), 0);
+        ASSERT_EQ(symlink((dir + "/gone").c_str(), (dir + "/dangling").c_str()), 0);
     }
-    void TearDown() override { ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
 TEST_F(PathType, Kinds) {

@@ -1,4 +1,12 @@
-"""Reading the port monitor tables and listing lines in tests."""
+"""Reading the port monitor tables and listing lines in tests, and the
+small tables the portdesk tests start from."""
+
+# Two tty labels, one ttymon port monitor, and one terminal service on port a.
+TTYDEFS = "9600:9600 hupcl:9600 sane hupcl::4800\n4800:4800:4800::9600\n"
+SACTAB = "# VERSION=1\nzsmon:ttymon::0:/usr/lib/saf/ttymon\t#\n"
+PMTAB_PATH = "/etc/saf/zsmon/_pmtab"
+PMTAB = ("# VERSION=1\nttya:u:root:reserved:reserved:reserved:/dev/term/a:::/usr/bin/login::"
+         "9600:ldterm,ttcompat:login\\: ::vt100:y:#Terminal - Hardwired\n")
 
 
 def split_fields(line, nfields):

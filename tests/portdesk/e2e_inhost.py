@@ -4,15 +4,15 @@ level, OK, then Delete and Exit. Prints a JSON report on standard output:
 the tables after each step, the exit status and the screenshots (base64)."""
 import json
 import os
-import shutil
-import subprocess
 import sys
 
 from xdrive import (ROW, click, delete_port_a, exit_portdesk, geometry, gone, menu, pick_template, press_ok, settle,
-                    shot, window)
+                    shot, start_portdesk, window)
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "modem"))
+from saf_tables import PMTAB, PMTAB_PATH, SACTAB, TTYDEFS  # noqa: E402
 
 BUILD = sys.argv[1]
-PMTAB = "/etc/saf/zsmon/_pmtab"
 report = {"steps": {}, "shots": {}}
 
 
@@ -20,30 +20,19 @@ def setup():
     os.makedirs("/dev/term", exist_ok=True)
     for minor, port in enumerate("abc"):
         os.mknod("/dev/term/" + port, 0o20600, os.makedev(240, minor))
-    with open("/etc/ttydefs", "w") as f:
-        f.write("9600:9600 hupcl:9600 sane hupcl::4800\n4800:4800:4800::9600\n")
     os.makedirs("/etc/saf/zsmon", exist_ok=True)
-    with open("/etc/saf/_sactab", "w") as f:
-        f.write("# VERSION=1\nzsmon:ttymon::0:/usr/lib/saf/ttymon\t#\n")
-    with open(PMTAB, "w") as f:
-        f.write("# VERSION=1\nttya:u:root:reserved:reserved:reserved:/dev/term/a:::/usr/bin/login::"
-                "9600:ldterm,ttcompat:login\\: ::vt100:y:#Terminal - Hardwired\n")
-    # The catalogue, icon, resource and help files at their installed paths.
-    shutil.copytree(os.path.join(BUILD, "portdesk", "root", "opt"), "/opt", dirs_exist_ok=True)
+    for path, text in (("/etc/ttydefs", TTYDEFS), ("/etc/saf/_sactab", SACTAB), (PMTAB_PATH, PMTAB)):
+        with open(path, "w") as f:
+            f.write(text)
 
 
 def table():
-    with open(PMTAB) as f:
+    with open(PMTAB_PATH) as f:
         return f.read()
 
 
 setup()
-env = dict(os.environ)
-env.pop("LANG", None)
-proc = subprocess.Popen([os.path.join(BUILD, "bin", "portdesk")], env=env,
-                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-main = window("Serial Port Manager")
-settle()
+proc, main = start_portdesk(BUILD)
 shot(report, main, "main")
 
 # Select port b (no service): a click toggles a row.

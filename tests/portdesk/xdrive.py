@@ -3,6 +3,7 @@ in_xhost.sh: finding windows, clicking, menus by their mnemonics, and
 screenshots with ImageMagick's import."""
 import base64
 import os
+import shutil
 import subprocess
 import time
 
@@ -118,3 +119,17 @@ def exit_portdesk(main, proc, report):
         proc.kill()
         report["exit"] = None
     report["stderr"] = proc.stderr.read().decode(errors="replace")
+
+
+def start_portdesk(build):
+    """Starts portdesk of the build tree BUILD, with its catalogue, icon,
+    resource and help files put at their installed paths first, in the C
+    locale; (the process, its main window)."""
+    shutil.copytree(os.path.join(build, "portdesk", "root", "opt"), "/opt", dirs_exist_ok=True)
+    env = dict(os.environ)
+    env.pop("LANG", None)
+    proc = subprocess.Popen([os.path.join(build, "bin", "portdesk")], env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    main = window("Serial Port Manager")
+    settle()
+    return proc, main

@@ -5,13 +5,12 @@ exits. The port monitor table of h2 is read over ssh after each step.
 Prints a JSON report: the tables, the exit status and screenshots."""
 import json
 import os
-import shutil
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "portdesk"))
 from xdrive import (ROW, click, delete_port_a, exit_portdesk, gone, menu, pick_template, press_ok,  # noqa: E402
-                    settle, shot, window, xdo)
+                    settle, shot, start_portdesk, window, xdo)
 
 BUILD = sys.argv[1]
 report = {"steps": {}, "shots": {}}
@@ -22,13 +21,7 @@ def far_table():
                           capture_output=True, text=True).stdout
 
 
-shutil.copytree(os.path.join(BUILD, "portdesk", "root", "opt"), "/opt", dirs_exist_ok=True)
-env = dict(os.environ)
-env.pop("LANG", None)
-proc = subprocess.Popen([os.path.join(BUILD, "bin", "portdesk")], env=env,
-                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-main = window("Serial Port Manager")
-settle()
+proc, main = start_portdesk(BUILD)
 
 # View, Host...: the host's name typed over the current one, then Return.
 menu(main, "v", "h")

@@ -13,7 +13,7 @@ from harness import BUILD  # noqa: E402
 from network import Network  # noqa: E402
 
 sys.path.insert(0, os.path.join(HERE, "..", "modem"))
-from saf_tables import services  # noqa: E402
+from saf_tables import PMTAB, PMTAB_PATH, SACTAB, TTYDEFS, services  # noqa: E402
 
 ALL_BYTES = bytes(range(1, 256))
 net = None
@@ -132,9 +132,6 @@ class NameServiceHostTest(unittest.TestCase):
         self.assertEqual(rows(r), [{"hostname": "h2", "net_if": "eth0", "ip_addr": "192.0.2.12"}])
 
 
-PMTAB = "/etc/saf/zsmon/_pmtab"
-
-
 class PortdeskHostTest(unittest.TestCase):
     """portdesk on h1, switched to h2 with its Host dialog, changes h2's
     port services over ssh."""
@@ -144,12 +141,8 @@ class PortdeskHostTest(unittest.TestCase):
         net.run("h2", ["mkdir", "-p", "/dev/term"])
         for minor, port in enumerate("abc"):
             net.run("h2", ["mknod", "-m", "600", "/dev/term/" + port, "c", "240", str(minor)])
-        net.write("h2", {
-            "/etc/ttydefs": {"content": "9600:9600 hupcl:9600 sane hupcl::4800\n4800:4800:4800::9600\n"},
-            "/etc/saf/_sactab": {"content": "# VERSION=1\nzsmon:ttymon::0:/usr/lib/saf/ttymon\t#\n"},
-            PMTAB: {"content": "# VERSION=1\nttya:u:root:reserved:reserved:reserved:/dev/term/a:::/usr/bin/login::"
-                               "9600:ldterm,ttcompat:login\\: ::vt100:y:#Terminal - Hardwired\n"},
-        })
+        net.write("h2", {"/etc/ttydefs": {"content": TTYDEFS}, "/etc/saf/_sactab": {"content": SACTAB},
+                         PMTAB_PATH: {"content": PMTAB}})
 
     def test_modify_and_delete_on_the_far_host(self):
         r = net.run("h1", [os.path.join(HERE, "..", "portdesk", "in_xhost.sh"), "python3",
@@ -170,7 +163,7 @@ class PortdeskHostTest(unittest.TestCase):
         self.assertEqual((fields[6], comment), ("/dev/term/b", "Modem - Bidirectional"))
         self.assertTrue(steps["warning_closed"])
         self.assertEqual(set(services(steps["after_delete"])), {"b"})
-        self.assertEqual(set(services(net.run("h2", ["cat", PMTAB]).stdout)), {"b"})
+        self.assertEqual(set(services(net.run("h2", ["cat", PMTAB_PATH]).stdout)), {"b"})
         self.assertEqual(report["exit"], 0, report["stderr"])
 
 
