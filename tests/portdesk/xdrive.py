@@ -130,6 +130,11 @@ def start_portdesk(build):
     env.pop("LANG", None)
     proc = subprocess.Popen([os.path.join(build, "bin", "portdesk")], env=env, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE)
-    main = window("Serial Port Manager")
+    try:
+        # A machine busy with other tests may take a while to show it.
+        main = window("Serial Port Manager", timeout=30)
+    except SystemExit:
+        proc.kill()
+        raise SystemExit("portdesk showed no main window: " + proc.communicate()[1].decode(errors="replace"))
     settle()
     return proc, main
